@@ -1,0 +1,69 @@
+// Sound effects and one looping music channel over SDL_mixer, with a log of every request.
+//
+// The log records the director's total time, what was asked, the file (relative to the asset
+// root when it lies under it) and a volume where one is set. Without an audio device (or
+// before one is opened) the engine still keeps the log and the playing state.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace stage {
+
+struct AudioLogEntry {
+    float time;            // director's total time, seconds
+    std::string what;      // preload-effect, preload-music, effect, music, music-stop, music-pause,
+                           // music-resume, effects-stop, music-volume, effects-volume
+    std::string file;      // empty where none
+    float volume;          // < 0 where none
+    std::string line() const;   // "2.517 effect sfx/Ready.ogg", "9.100 music-volume 0.0"
+};
+
+class AudioEngine {
+public:
+    static AudioEngine* getInstance();
+    // Opens the audio device; false (one console line) when there is none. Optional: every
+    // call works without a device.
+    bool openDevice();
+    bool hasDevice() const { return m_device; }
+
+    void preloadEffect(const std::string& path);
+    int playEffect(const std::string& path, bool loop = false);
+    void stopAllEffects();
+    void setEffectsVolume(float v);
+    float getEffectsVolume() const { return m_effectsVolume; }
+
+    void preloadBackgroundMusic(const std::string& path);
+    void playBackgroundMusic(const std::string& path, bool loop = true);
+    void stopBackgroundMusic(bool releaseData = false);
+    void pauseBackgroundMusic();
+    void resumeBackgroundMusic();
+    bool isBackgroundMusicPlaying() const;         // started and not stopped (paused counts)
+    bool isBackgroundMusicPaused() const { return m_musicPaused; }
+    const std::string& currentMusic() const { return m_musicFile; }
+    void setBackgroundMusicVolume(float v);
+    float getBackgroundMusicVolume() const { return m_musicVolume; }
+
+    const std::vector<AudioLogEntry>& getLog() const { return m_log; }
+    void clearLog() { m_log.clear(); }
+    void writeLog(FILE* out) const;                // one line per entry
+    void setLogFile(FILE* out) { m_logFile = out; } // also stream each entry as it comes (may be null)
+
+private:
+    AudioEngine() = default;
+    void log(const char* what, const std::string& file, float volume = -1);
+    std::string relative(const std::string& path) const;
+
+    bool m_device = false;
+    std::map<std::string, void*> m_chunks;         // Mix_Chunk* by full path
+    std::map<std::string, void*> m_musics;         // Mix_Music* by full path
+    std::string m_musicFile;
+    bool m_musicPlaying = false, m_musicPaused = false;
+    float m_effectsVolume = 1, m_musicVolume = 1;
+    std::vector<AudioLogEntry> m_log;
+    FILE* m_logFile = nullptr;
+};
+
+}  // namespace stage

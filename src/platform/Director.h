@@ -1,0 +1,86 @@
+// The director runs one scene at a time and advances the world frame by frame.
+//
+// mainLoop(dt), one frame: a pending scene change takes effect; the actions advance, then the
+// per-frame steps, then the interval steps; the autorelease pool drains; then the frame is
+// drawn if a renderer is attached. The first frame after startAnimation has dt 0; while the
+// animation is stopped mainLoop does nothing.
+#pragma once
+
+#include <memory>
+
+#include "platform/Types.h"
+
+namespace stage {
+
+class Scene;
+class Scheduler;
+class ActionManager;
+class TouchDispatcher;
+class KeypadDispatcher;
+class GLView;
+class Renderer;
+class TransitionFade;
+
+class Director {
+public:
+    static Director* getInstance();
+
+    void runWithScene(Scene* scene);
+    // Takes effect at the start of the next frame. A TransitionFade as the scene fades.
+    void replaceScene(Scene* scene);
+    void end();                                    // next frame: tear down and stop
+    bool isEnded() const { return m_ended; }
+    void stopAnimation();
+    void startAnimation();
+    bool isAnimating() const { return m_animating; }
+    void setAnimationInterval(double seconds) { m_animationInterval = seconds; }
+    double getAnimationInterval() const { return m_animationInterval; }
+    void setDisplayStats(bool on) { m_displayStats = on; }
+
+    Size getWinSize() const;                       // the design canvas once set
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    Scene* getRunningScene() const { return m_runningScene; }
+    Scene* getNextScene() const { return m_nextScene; }
+    bool isInTransition() const;
+    float getTotalTime() const { return m_totalTime; }
+    unsigned long getTotalFrames() const { return m_totalFrames; }
+
+    void mainLoop(float dt);
+    void drawScene(Renderer& renderer);            // draws the current picture now
+
+    void setOpenGLView(GLView* view) { m_glView = view; }
+    GLView* getOpenGLView() const { return m_glView; }
+    void setRenderer(Renderer* renderer) { m_renderer = renderer; }   // not owned
+    Renderer* getRenderer() const { return m_renderer; }
+    Scheduler* getScheduler() const { return m_scheduler.get(); }
+    ActionManager* getActionManager() const { return m_actionManager.get(); }
+    TouchDispatcher* getTouchDispatcher() const { return m_touchDispatcher.get(); }
+    KeypadDispatcher* getKeypadDispatcher() const { return m_keypadDispatcher.get(); }
+
+    // Tears down the running scene and resets the director to its first state (tests, exit).
+    void purge();
+
+private:
+    Director();
+    void setNextScene();
+
+    Scene* m_runningScene = nullptr;               // retained
+    Scene* m_nextScene = nullptr;                  // retained
+    GLView* m_glView = nullptr;
+    Renderer* m_renderer = nullptr;
+    std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<ActionManager> m_actionManager;
+    std::unique_ptr<TouchDispatcher> m_touchDispatcher;
+    std::unique_ptr<KeypadDispatcher> m_keypadDispatcher;
+    double m_animationInterval = 1.0 / 60;
+    float m_totalTime = 0;
+    unsigned long m_totalFrames = 0;
+    bool m_animating = true;
+    bool m_nextDeltaZero = false;
+    bool m_endRequested = false;
+    bool m_ended = false;
+    bool m_displayStats = false;
+};
+
+}  // namespace stage

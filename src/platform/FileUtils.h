@@ -1,0 +1,23 @@
+// Where the asset store lies. The root is $QUORRIN_ASSETS, else the build tree's store, else
+// the installed share/quorrin/assets. A missing file is not an error.
+#pragma once
+
+#include <string>
+
+namespace stage {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+    const std::string& getAssetRoot() const { return m_root; }
+    void setAssetRoot(const std::string& root);
+    std::string fullPathForFilename(const std::string& name) const;  // absolute names pass through
+    bool isFileExist(const std::string& name) const;
+    bool isAssetRootPresent() const;
+
+private:
+    FileUtils();
+    std::string m_root;
+};
+
+}  // namespace stage

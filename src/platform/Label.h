@@ -1,0 +1,47 @@
+// TrueType text. The picture of the text is rendered again only when the text, colour, size
+// or font changes; setting the same text every frame costs nothing.
+#pragma once
+
+#include <string>
+
+#include "platform/Sprite.h"
+
+namespace stage {
+
+enum class TextAlignment { Left, Center, Right };
+
+class Label : public Node {
+public:
+    // fontFile is relative to the asset root. A missing font leaves the label empty with one
+    // console line; it never returns null.
+    static Label* create(const std::string& text, const std::string& fontFile, float fontSize);
+    ~Label() override;
+
+    void setString(const std::string& text);
+    const std::string& getString() const { return m_text; }
+    void setColor(const Color3B& c) override;
+    void setAlignment(TextAlignment a);            // of the lines of a multi-line text
+    float getFontSize() const { return m_fontSize; }
+    unsigned getRenderCount() const { return m_renderCount; }   // pictures made so far
+    bool isEmptyPicture() const;                   // true when there is nothing to show
+
+    void draw(Renderer& renderer, const AffineTransform& transform, uint8_t displayedOpacity) override;
+
+protected:
+    Label() = default;
+    bool initLabel(const std::string& text, const std::string& fontFile, float fontSize);
+    void measure();                                // content size of the current text
+    void renderIfDirty();
+
+    std::string m_text, m_fontPath;
+    float m_fontSize = 0;
+    TextAlignment m_alignment = TextAlignment::Center;
+    void* m_font = nullptr;                        // shared font handle
+    void* m_surface = nullptr;                     // rendered text
+    void* m_device = nullptr;
+    Renderer* m_deviceOwner = nullptr;
+    bool m_dirty = true;
+    unsigned m_renderCount = 0;
+};
+
+}  // namespace stage

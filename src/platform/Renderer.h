@@ -1,0 +1,67 @@
+// Draws the scene through SDL_Renderer into a window or an off-screen surface; any frame can
+// be saved as PNG. Coordinates handed in are design points (y up); the renderer maps them to
+// pixels through the GL view's no-border transform.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace stage {
+
+class Texture2D;
+
+struct StreakVertex {
+    Vec2 position;                                 // design points
+    float u, v;                                    // texture coordinates 0..1
+    Color4B color;
+};
+
+class Renderer {
+public:
+    ~Renderer();
+    // A renderer drawing into a surface of w × h pixels; needs no display.
+    static std::unique_ptr<Renderer> createOffscreen(int width, int height);
+    // A renderer for an SDL_Window* of the desktop host.
+    static std::unique_ptr<Renderer> createForWindow(void* sdlWindow);
+
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+    void resize(int width, int height);            // off-screen: new surface; window: output size
+
+    void beginFrame(const Color4B& clear);
+    void endFrame();                               // presents a window frame
+    unsigned getGeneration() const { return m_generation; }  // changes when device textures are lost
+
+    // Draws rect (texture pixels, y down) of the texture as a quad of rect's size in the space
+    // given by transform (its lower-left at (0, 0)).
+    void drawTexture(Texture2D* texture, const Rect& rect, const AffineTransform& transform,
+                     const Color3B& tint, uint8_t alpha, bool flipX, bool flipY);
+    // Draws an already made device texture (labels), w × h pixels, at (0, 0) of transform.
+    void drawDeviceTexture(void* device, int w, int h, const AffineTransform& transform,
+                           const Color3B& tint, uint8_t alpha);
+    void fillRect(const Size& size, const AffineTransform& transform, const Color4B& color);
+    void drawTriangles(Texture2D* texture, const std::vector<StreakVertex>& vertices);  // 3 per triangle
+
+    // Device textures of this renderer from SDL_Surface pixels.
+    void* createDeviceTexture(void* sdlSurface);
+    void destroyDeviceTexture(void* device);
+
+    // Saves the last drawn frame as PNG; false, with one console line, when it fails.
+    bool saveFrame(const std::string& pngPath);
+    // Reads one pixel of the last drawn frame (x, y in pixels, y down).
+    Color4B readPixel(int x, int y);
+
+private:
+    Renderer() = default;
+    void* m_window = nullptr;                      // SDL_Window*
+    void* m_surface = nullptr;                     // SDL_Surface* of an off-screen renderer
+    void* m_renderer = nullptr;                    // SDL_Renderer*
+    int m_width = 0, m_height = 0;
+    unsigned m_generation = 1;
+};
+
+}  // namespace stage

@@ -1,0 +1,59 @@
+// Per-frame and interval steps of nodes, and the manager that advances their actions.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace stage {
+
+class Node;
+class Action;
+
+class Scheduler {
+public:
+    // key "" with update = true is the node's update(dt).
+    void schedule(Node* target, std::function<void(float)> step, float interval, const std::string& key);
+    void scheduleUpdate(Node* target);
+    void unschedule(Node* target, const std::string& key);
+    void unscheduleUpdate(Node* target);
+    void unscheduleAll(Node* target);
+    bool isScheduled(const Node* target, const std::string& key) const;
+    // Runs the per-frame steps, then the interval steps, of running, unpaused targets.
+    void tick(float dt);
+    size_t entryCount() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        Node* target;
+        std::string key;
+        std::function<void(float)> step;           // empty for update()
+        float interval;
+        float elapsed;
+        bool isUpdate;
+        bool removed;
+    };
+    std::vector<Entry> m_entries;
+    bool m_ticking = false;
+    void sweep();
+};
+
+class ActionManager {
+public:
+    void addAction(Action* action, Node* target);  // retains the action
+    void removeAction(Action* action);
+    void removeAllActionsFromTarget(Node* target);
+    void removeActionByTag(int tag, Node* target);
+    Action* getActionByTag(int tag, const Node* target) const;
+    size_t numberOfRunningActionsInTarget(const Node* target) const;
+    // Advances the actions of running, unpaused targets; finished actions are removed.
+    void update(float dt);
+
+private:
+    struct Entry { Action* action; Node* target; bool removed; };
+    std::vector<Entry> m_entries;
+    bool m_updating = false;
+    void sweep();
+};
+
+}  // namespace stage

@@ -1,0 +1,64 @@
+// A picture loaded from the asset store, and the cache that shares pictures by file name.
+//
+// A texture remembers its file so that it can be loaded again after the graphics context is
+// lost (TextureCache::reloadAllTextures). Its pixel size is known as soon as it is added; the
+// device texture is made when a renderer first draws it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Ref.h"
+#include "platform/Types.h"
+
+namespace stage {
+
+class Renderer;
+
+class Texture2D : public Ref {
+public:
+    ~Texture2D() override;
+    // Loads the picture at a full path; null (and one console line) when it cannot be read.
+    static Texture2D* createWithFile(const std::string& fullPath);
+    const std::string& getPath() const { return m_path; }
+    Size getContentSize() const { return Size(float(m_width), float(m_height)); }
+    int getPixelsWide() const { return m_width; }
+    int getPixelsHigh() const { return m_height; }
+    bool reload();                                 // reads the file again; false if it is gone
+    unsigned getLoadCount() const { return m_loadCount; }
+
+    // Renderer side: the device texture for this renderer, made on demand. Opaque handle.
+    void* deviceTexture(Renderer& renderer);
+
+private:
+    Texture2D() = default;
+    bool load();
+    void releaseDevice();
+
+    std::string m_path;
+    int m_width = 0, m_height = 0;
+    unsigned m_loadCount = 0;
+    void* m_surface = nullptr;                     // pixels kept until a device texture exists
+    void* m_device = nullptr;
+    Renderer* m_deviceOwner = nullptr;
+    unsigned m_deviceGeneration = 0;
+    friend class Renderer;
+};
+
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+    // Loads a picture once and returns the shared texture. fileName is relative to the asset
+    // root (or absolute). Null, with one console line, when the file cannot be read.
+    Texture2D* addImage(const std::string& fileName);
+    Texture2D* textureForKey(const std::string& fileName) const;
+    void reloadAllTextures();                      // after a lost graphics context
+    void removeUnusedTextures();
+    size_t getTextureCount() const { return m_textures.size(); }
+
+private:
+    std::map<std::string, Texture2D*> m_textures;  // retained, by full path
+};
+
+}  // namespace stage

@@ -1,0 +1,41 @@
+// The key-value settings store on SQLite: integers and booleans by text key.
+//
+// Every set is committed at once. The file is settings.db in $QUORRIN_DATA_DIR, else
+// $XDG_DATA_HOME/quorrin, else ~/.local/share/quorrin (or the folder given to setDataDir).
+// A file that is not a readable store is moved aside (its name plus ".corrupt") with one
+// console line, and play goes on with the defaults. When the folder cannot be written the
+// store keeps its values in memory for the run, with one console line.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace stage {
+
+class UserDefault {
+public:
+    static UserDefault* getInstance();
+    static void setDataDir(const std::string& dir); // before the first getInstance
+    static void destroyInstance();                 // closes the store (tests reopen it)
+
+    int getIntegerForKey(const char* key, int defaultValue = 0);
+    void setIntegerForKey(const char* key, int value);
+    bool getBoolForKey(const char* key, bool defaultValue = false);
+    void setBoolForKey(const char* key, bool value);
+    bool hasKey(const char* key);
+    const std::string& getFilePath() const { return m_path; }
+    bool isPersistent() const { return m_db != nullptr; }  // false when kept in memory only
+
+private:
+    UserDefault();
+    ~UserDefault();
+    bool open();
+    bool readValue(const char* key, long long& out);
+    void writeValue(const char* key, long long value);
+
+    std::string m_path;
+    void* m_db = nullptr;                          // sqlite3*
+    std::map<std::string, long long> m_memory;     // used when the file cannot be opened
+};
+
+}  // namespace stage

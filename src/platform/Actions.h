@@ -50,11 +50,11 @@ public:
     bool isDone() const override;
     float step(float dt) override;
     virtual void update(float t) = 0;              // t: fraction of the duration, 0..1
-    float getElapsed() const { return m_elapsed; }
+    float getElapsed() const { return static_cast<float>(m_elapsed); }
 
 protected:
     void initWithDuration(float d);
-    float m_elapsed = 0;
+    double m_elapsed = 0;                          // summed in double: many small frame steps
     bool m_firstTick = true;
 };
 

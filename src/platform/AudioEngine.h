@@ -18,7 +18,9 @@ struct AudioLogEntry {
                            // music-resume, effects-stop, music-volume, effects-volume
     std::string file;      // empty where none
     float volume;          // < 0 where none
-    std::string line() const;   // "2.517 effect sfx/Ready.ogg", "9.100 music-volume 0.0"
+    // "2.517 effect sfx/Ready.ogg", "9.100 music-volume 0.0"; music-stop, music-pause and
+    // music-resume name the current music when there is one, effects-stop names no file.
+    std::string line() const;
 };
 
 class AudioEngine {
@@ -27,12 +29,15 @@ public:
     // Opens the audio device; false (one console line) when there is none. Optional: every
     // call works without a device.
     bool openDevice();
+    // Frees the loaded sounds and closes the device (the log and the playing state stay).
+    void closeDevice();
     bool hasDevice() const { return m_device; }
 
     void preloadEffect(const std::string& path);
+    // The mixer channel, or -1 when nothing sounds (no device, unreadable file).
     int playEffect(const std::string& path, bool loop = false);
     void stopAllEffects();
-    void setEffectsVolume(float v);
+    void setEffectsVolume(float v);                // volumes are clamped to 0..1
     float getEffectsVolume() const { return m_effectsVolume; }
 
     void preloadBackgroundMusic(const std::string& path);
@@ -55,6 +60,8 @@ private:
     AudioEngine() = default;
     void log(const char* what, const std::string& file, float volume = -1);
     std::string relative(const std::string& path) const;
+    void* chunkFor(const std::string& fullPath);
+    void* musicFor(const std::string& fullPath);
 
     bool m_device = false;
     std::map<std::string, void*> m_chunks;         // Mix_Chunk* by full path

@@ -43,7 +43,7 @@ public:
     Scene* getRunningScene() const { return m_runningScene; }
     Scene* getNextScene() const { return m_nextScene; }
     bool isInTransition() const;
-    float getTotalTime() const { return m_totalTime; }
+    float getTotalTime() const { return static_cast<float>(m_totalTime); }
     unsigned long getTotalFrames() const { return m_totalFrames; }
 
     void mainLoop(float dt);
@@ -64,6 +64,8 @@ public:
 private:
     Director();
     void setNextScene();
+    void finishTransition();                       // a running fade ends now
+    void tearDownRunningScene();
 
     Scene* m_runningScene = nullptr;               // retained
     Scene* m_nextScene = nullptr;                  // retained
@@ -74,7 +76,7 @@ private:
     std::unique_ptr<TouchDispatcher> m_touchDispatcher;
     std::unique_ptr<KeypadDispatcher> m_keypadDispatcher;
     double m_animationInterval = 1.0 / 60;
-    float m_totalTime = 0;
+    double m_totalTime = 0;                        // summed in double so long sessions keep the millisecond
     unsigned long m_totalFrames = 0;
     bool m_animating = true;
     bool m_nextDeltaZero = false;

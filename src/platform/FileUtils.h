@@ -15,6 +15,11 @@ public:
     bool isFileExist(const std::string& name) const;
     bool isAssetRootPresent() const;
 
+    // The rule for the root: the environment's value when set and not empty, else the build
+    // tree's store when that folder exists, else the installed one.
+    static std::string chooseAssetRoot(const char* environment, const std::string& buildTree,
+                                       const std::string& installed);
+
 private:
     FileUtils();
     std::string m_root;

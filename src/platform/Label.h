@@ -1,5 +1,9 @@
-// TrueType text. The picture of the text is rendered again only when the text, colour, size
-// or font changes; setting the same text every frame costs nothing.
+// TrueType text. The picture of the text is rendered (in white) when the text or the
+// alignment changes, at once, in setString; the colour is applied as a tint when drawing, so
+// changing it renders nothing. Setting the same text every frame costs nothing. The picture
+// is rendered again too when a renderer of another generation draws it (the pixels are not
+// kept once the device texture exists). Lines of a text with "\n" are centred by default.
+// The anchor point is the centre.
 #pragma once
 
 #include <string>
@@ -40,6 +44,9 @@ protected:
     void* m_surface = nullptr;                     // rendered text
     void* m_device = nullptr;
     Renderer* m_deviceOwner = nullptr;
+    unsigned m_deviceGeneration = 0;
+    int m_pictureWidth = 0, m_pictureHeight = 0;
+    void releasePicture();
     bool m_dirty = true;
     unsigned m_renderCount = 0;
 };

@@ -70,6 +70,7 @@ public:
     static Menu* create();
     static Menu* create(MenuItem* item);
     static Menu* createWithItems(const std::vector<MenuItem*>& items);
+    ~Menu() override;
     bool init() override;
     void onEnter() override;
     void onExit() override;
@@ -87,7 +88,9 @@ public:
 protected:
     Menu() = default;
     bool m_enabled = true;
-    MenuItem* m_selectedItem = nullptr;
+    MenuItem* m_selectedItem = nullptr;            // the item the tracked touch began on
+    Touch* m_trackedTouch = nullptr;               // held by the touch dispatcher
+    bool hasItem(const MenuItem* item) const;
 };
 
 }  // namespace stage

@@ -38,6 +38,7 @@ public:
 
 private:
     std::vector<Ref*> m_objects;
+    std::vector<Ref*> m_draining;  // the batch being released; kept to reuse its storage
 };
 
 // Array that retains what it holds and releases it on removal or destruction.

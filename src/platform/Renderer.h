@@ -1,6 +1,13 @@
 // Draws the scene through SDL_Renderer into a window or an off-screen surface; any frame can
 // be saved as PNG. Coordinates handed in are design points (y up); the renderer maps them to
 // pixels through the GL view's no-border transform.
+//
+// Every renderer has a generation number of its own, new whenever its device textures are
+// lost (an off-screen renderer that is resized gets a new surface and a new generation).
+// Textures and labels keep the generation their device texture belongs to and make it again
+// when they are drawn by a renderer of another generation.
+//
+// A window frame can be read back (saveFrame, readPixel) only before endFrame presents it.
 #pragma once
 
 #include <cstdint>
@@ -55,13 +62,27 @@ public:
     // Reads one pixel of the last drawn frame (x, y in pixels, y down).
     Color4B readPixel(int x, int y);
 
+    // The transform from design points (y up) to this renderer's pixels (y down): the GL
+    // view's mapping, scaled when the renderer's size differs from the view's frame size.
+    // Without a design resolution one design point is one pixel.
+    AffineTransform canvasToPixels() const;
+    // The live renderer whose generation this is, or null (device textures of renderers that
+    // are gone were freed with them).
+    static Renderer* liveRendererWithGeneration(unsigned generation);
+
 private:
-    Renderer() = default;
+    Renderer();
+    void drawQuad(void* device, int texWidth, int texHeight, const Rect& rect,
+                  const AffineTransform& transform, const Color3B& tint, uint8_t alpha,
+                  bool flipX, bool flipY, bool blended);
+    bool makeOffscreenTarget(int width, int height);
+    void flush();
+    Renderer* m_nextLive = nullptr;                // the list of live renderers
     void* m_window = nullptr;                      // SDL_Window*
     void* m_surface = nullptr;                     // SDL_Surface* of an off-screen renderer
     void* m_renderer = nullptr;                    // SDL_Renderer*
     int m_width = 0, m_height = 0;
-    unsigned m_generation = 1;
+    unsigned m_generation = 0;
 };
 
 }  // namespace stage

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,17 @@ private:
         std::string key;
         std::function<void(float)> step;           // empty for update()
         float interval;
-        float elapsed;
+        double elapsed;                            // summed in double: 35 s of 1/60 s steps stay exact
         bool isUpdate;
         bool removed;
     };
-    std::vector<Entry> m_entries;
+    // Entries live on the heap so a step may schedule more (growing the list) while it runs.
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    std::vector<std::unique_ptr<Entry>> m_swept;   // reused storage of the sweep
     bool m_ticking = false;
     void sweep();
+    Entry* find(const Node* target, const std::string& key, bool isUpdate) const;
+    void remove(Entry* entry);
 };
 
 class ActionManager {
@@ -52,8 +57,10 @@ public:
 private:
     struct Entry { Action* action; Node* target; bool removed; };
     std::vector<Entry> m_entries;
+    std::vector<Action*> m_swept;                  // reused storage of the sweep
     bool m_updating = false;
     void sweep();
+    void releaseRemoved(std::vector<Action*>& actions);
 };
 
 }  // namespace stage

@@ -2,7 +2,9 @@
 //
 // A texture remembers its file so that it can be loaded again after the graphics context is
 // lost (TextureCache::reloadAllTextures). Its pixel size is known as soon as it is added; the
-// device texture is made when a renderer first draws it.
+// device texture is made when a renderer first draws it. The decoded pixels are dropped as
+// soon as the device texture exists (and right after loading when many pictures wait for
+// their first draw); they are read from the file again when a renderer needs them.
 #pragma once
 
 #include <map>
@@ -31,10 +33,15 @@ public:
     // Renderer side: the device texture for this renderer, made on demand. Opaque handle.
     void* deviceTexture(Renderer& renderer);
 
+    bool hasAlpha() const { return m_hasAlpha; }
+
 private:
     Texture2D() = default;
+    // shownName is the name the console line gives when the picture cannot be read.
+    static Texture2D* createWithFile(const std::string& fullPath, const std::string& shownName);
     bool load();
     void releaseDevice();
+    void freeSurface();
 
     std::string m_path;
     int m_width = 0, m_height = 0;
@@ -43,7 +50,10 @@ private:
     void* m_device = nullptr;
     Renderer* m_deviceOwner = nullptr;
     unsigned m_deviceGeneration = 0;
+    bool m_hasAlpha = false;
+    bool m_broken = false;                         // the file could not be read: do not retry
     friend class Renderer;
+    friend class TextureCache;
 };
 
 class TextureCache {

@@ -27,7 +27,9 @@ public:
     void cancelAll();                              // e.g. when the scene changes
 
 private:
-    struct Active { Touch* touch; Menu* claimedBy; };
+    // A claimed touch stays away from the layers even after its menu has gone.
+    struct Active { Touch* touch; Menu* claimedBy; bool claimed; };
+    void dispatchToLayers(int phase, const std::vector<Touch*>& touches);
     std::map<intptr_t, Active> m_touches;
     std::vector<Menu*> m_menus;                    // in order of entry; not retained
 };

@@ -22,6 +22,9 @@ public:
     void begin(Scene* outScene);                   // outScene may be null
     void advance(float dt);
     Scene* finish();                               // returns the in-scene, retained for the caller
+    // Leaving or cleaning up before the end (the director tears down) covers both scenes.
+    void onExit() override;
+    void cleanup() override;
     void visit(Renderer& renderer, const AffineTransform& parentTransform, uint8_t parentOpacity) override;
 
 protected:

@@ -15,7 +15,8 @@ namespace stage {
 class UserDefault {
 public:
     static UserDefault* getInstance();
-    static void setDataDir(const std::string& dir); // before the first getInstance
+    static void setDataDir(const std::string& dir); // before the first getInstance ("" = default)
+    static std::string dataDir();                  // the folder the store uses (see above)
     static void destroyInstance();                 // closes the store (tests reopen it)
 
     int getIntegerForKey(const char* key, int defaultValue = 0);
@@ -32,10 +33,18 @@ private:
     bool open();
     bool readValue(const char* key, long long& out);
     void writeValue(const char* key, long long value);
+    void closeFile();
+    void loadReadOnly();
+    void moveAside();
 
     std::string m_path;
     void* m_db = nullptr;                          // sqlite3*
-    std::map<std::string, long long> m_memory;     // used when the file cannot be opened
+    void* m_select = nullptr;                      // sqlite3_stmt*: value by key
+    void* m_upsert = nullptr;                      // sqlite3_stmt*: set value of key
+    // Values not in the file: all of them when the file cannot be opened, else those whose
+    // write failed (they win over the file for the rest of the run).
+    std::map<std::string, long long> m_memory;
+    bool m_writeFailureReported = false;
 };
 
 }  // namespace stage

@@ -1,0 +1,185 @@
+#include "desktop/Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/UserDefault.h"
+#include "screens/AppEntry.h"
+#include "services/Utils.h"
+
+#ifndef QUORRIN_VERSION
+#define QUORRIN_VERSION "unknown"
+#endif
+
+namespace desktop {
+
+bool parseInteger(const std::string& text, long long min, long long max, long long& out) {
+    if (text.empty() || text.size() > 32) return false;
+    size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size()) return false;
+    for (size_t k = i; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno == ERANGE || *end != '\0') return false;
+    if (value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+bool parseNumber(const std::string& text, double min, double max, double& out) {
+    if (text.empty() || text.size() > 64) return false;
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') return false;
+    }
+    if (!digit) return false;
+    errno = 0;
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (errno == ERANGE || *end != '\0' || !std::isfinite(value)) return false;
+    if (value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+namespace {
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    long long a, b;
+    if (!parseInteger(text.substr(0, x), kMinFrameSide, kMaxFrameSide, a)) return false;
+    if (!parseInteger(text.substr(x + 1), kMinFrameSide, kMaxFrameSide, b)) return false;
+    if (text[0] == '+' || text[0] == '-' || text[x + 1] == '+' || text[x + 1] == '-') return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+OptionsResult fail(std::string message) {
+    OptionsResult r;
+    r.error = std::move(message);
+    return r;
+}
+
+}  // namespace
+
+OptionsResult parseOptions(const std::vector<std::string>& args) {
+    OptionsResult result;
+    Options& o = result.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (name.rfind("--", 0) == 0) {
+            size_t eq = name.find('=');
+            if (eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        auto takesValue = [&](const char* option) {
+            return name == option;
+        };
+        if (name == "--help" || name == "-h") {
+            if (inlineValue) return fail("option " + name + " takes no value");
+            o.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            if (inlineValue) return fail("option " + name + " takes no value");
+            o.version = true;
+            continue;
+        }
+        if (name == "--headless") {
+            if (inlineValue) return fail("option " + name + " takes no value");
+            o.headless = true;
+            continue;
+        }
+        const char* valued[] = {"--size", "--seed", "--data-dir", "--start", "--script", "--audio-log"};
+        bool known = false;
+        for (const char* option : valued) known = known || takesValue(option);
+        if (!known) return fail("unknown option '" + args[i] + "'");
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
+            value = args[++i];
+        }
+        if (name == "--size") {
+            if (!parseSize(value, o.width, o.height))
+                return fail("bad value '" + value + "' for --size: expected WxH, each from " +
+                            std::to_string(kMinFrameSide) + " to " + std::to_string(kMaxFrameSide));
+        } else if (name == "--seed") {
+            long long seed;
+            if (!parseInteger(value, LONG_MIN, LONG_MAX, seed))
+                return fail("bad value '" + value + "' for --seed: expected a whole number");
+            o.seed = static_cast<long>(seed);
+            o.seedSet = true;
+        } else if (name == "--data-dir") {
+            if (value.empty()) return fail("bad value '' for --data-dir: expected a folder");
+            o.dataDir = value;
+        } else if (name == "--start") {
+            if (!parseStartMode(value))
+                return fail("bad value '" + value + "' for --start: expected classic, challenge or adventure:W:L");
+            o.startMode = value;
+        } else if (name == "--script") {
+            if (value.empty()) return fail("bad value '' for --script: expected a file");
+            o.script = value;
+        } else if (name == "--audio-log") {
+            if (value.empty()) return fail("bad value '' for --audio-log: expected a file");
+            o.audioLog = value;
+        }
+    }
+    if (!o.help && !o.version) {
+        if (o.headless && o.script.empty()) return fail("option --headless needs --script FILE");
+        if (!o.headless && !o.script.empty()) return fail("option --script needs --headless");
+    }
+    result.ok = true;
+    return result;
+}
+
+OptionsResult parseOptions(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    return parseOptions(args);
+}
+
+std::string usage() {
+    return "Usage:\n"
+           "  quorrin [--size WxH] [--seed N] [--data-dir DIR] [--start MODE]\n"
+           "      play in a window (default 540x960)\n"
+           "  quorrin --headless --script FILE [same options] [--audio-log FILE]\n"
+           "      play a script without a window (default frame 720x1280)\n"
+           "\n"
+           "Options:\n"
+           "  --size WxH         window or frame size in pixels\n"
+           "  --seed N           random seed of every game instead of the time of day\n"
+           "  --data-dir DIR     folder of the settings file (default $QUORRIN_DATA_DIR,\n"
+           "                     else $XDG_DATA_HOME/quorrin, else ~/.local/share/quorrin)\n"
+           "  --start MODE       classic, challenge or adventure:W:L instead of the title screen\n"
+           "  --headless         run without a window or sound device\n"
+           "  --script FILE      the script to play (with --headless)\n"
+           "  --audio-log FILE   write every sound request to FILE\n"
+           "  --help             this text\n"
+           "  --version          the version\n"
+           "\n"
+           "Script, one command a line ('#' starts a comment; X Y in design points, y up):\n"
+           "  wait S    frames N    down X Y    move X Y    up X Y    tap X Y    back    shot FILE\n"
+           "\n"
+           "Controls: the mouse is your finger; Escape or Backspace is the back key.\n";
+}
+
+std::string versionText() { return std::string("quorrin ") + QUORRIN_VERSION + "\n"; }
+
+void applyOptions(const Options& options) {
+    if (!options.dataDir.empty()) stage::UserDefault::setDataDir(options.dataDir);
+    if (options.seedSet) setSeedOverride(options.seed);
+    if (!options.startMode.empty()) setStartMode(options.startMode);
+}
+
+}  // namespace desktop

@@ -1,0 +1,47 @@
+// The command line of the desktop game.
+//
+//   quorrin [--size WxH] [--seed N] [--data-dir DIR] [--start MODE]                play in a window
+//   quorrin --headless --script FILE [same options] [--audio-log FILE]             play a script
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct Options {
+    int width = 0, height = 0;                     // --size; 0 = the mode's default
+    bool seedSet = false;
+    long seed = 0;
+    std::string dataDir;
+    std::string startMode;
+    bool headless = false;
+    std::string script;
+    std::string audioLog;
+    bool help = false;
+    bool version = false;
+};
+
+struct OptionsResult {
+    bool ok = false;
+    std::string error;                             // names the option and what is wrong
+    Options options;
+};
+
+constexpr int kDefaultWindowWidth = 540, kDefaultWindowHeight = 960;
+constexpr int kDefaultHeadlessWidth = 720, kDefaultHeadlessHeight = 1280;
+constexpr int kMinFrameSide = 32, kMaxFrameSide = 8192;
+
+OptionsResult parseOptions(const std::vector<std::string>& args);  // without the program name
+OptionsResult parseOptions(int argc, const char* const* argv);
+std::string usage();
+std::string versionText();
+
+// Hands the options to the game: data folder, random seed, start mode.
+void applyOptions(const Options& options);
+
+// Strict number parsing: the whole text, decimal only, within [min, max]; no NaN or infinity.
+bool parseInteger(const std::string& text, long long min, long long max, long long& out);
+bool parseNumber(const std::string& text, double min, double max, double& out);
+
+}  // namespace desktop

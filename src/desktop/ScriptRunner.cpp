@@ -1,0 +1,125 @@
+#include "desktop/ScriptRunner.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "desktop/AudioLog.h"
+#include "platform/Director.h"
+#include "platform/GLView.h"
+#include "platform/Renderer.h"
+#include "platform/TouchDispatcher.h"
+#include "screens/AppEntry.h"
+
+namespace desktop {
+
+ScriptRunner::ScriptRunner(int frameWidth, int frameHeight, std::string fileName)
+    : m_width(frameWidth), m_height(frameHeight), m_fileName(std::move(fileName)) {}
+
+ScriptRunner::~ScriptRunner() = default;
+
+bool ScriptRunner::frame() {
+    stage::Director* director = stage::Director::getInstance();
+    if (director->isEnded()) m_ended = true;
+    if (m_ended) return false;
+    director->mainLoop(1.0f / 60);
+    if (director->isEnded()) m_ended = true;
+    return !m_ended;
+}
+
+void ScriptRunner::touch(ScriptCommand command, float x, float y) {
+    stage::GLView* view = stage::Director::getInstance()->getOpenGLView();
+    if (!view) return;
+    stage::Vec2 pixel = view->designToFrame(stage::Vec2(x, y));
+    intptr_t ids[1] = {0};
+    float xs[1] = {pixel.x};
+    float ys[1] = {pixel.y};
+    switch (command) {
+        case ScriptCommand::Down: view->handleTouchesBegin(1, ids, xs, ys); break;
+        case ScriptCommand::Move: view->handleTouchesMove(1, ids, xs, ys); break;
+        case ScriptCommand::Up: view->handleTouchesEnd(1, ids, xs, ys); break;
+        default: break;
+    }
+}
+
+bool ScriptRunner::shot(const std::string& file) {
+    if (!m_renderer) m_renderer = stage::Renderer::createOffscreen(m_width, m_height);
+    if (!m_renderer) return false;
+    stage::Director::getInstance()->drawScene(*m_renderer);
+    return m_renderer->saveFrame(file);
+}
+
+bool ScriptRunner::run(const std::vector<ScriptStep>& steps, std::string& error) {
+    for (const ScriptStep& step : steps) {
+        if (m_ended) break;
+        switch (step.command) {
+            case ScriptCommand::Wait:
+            case ScriptCommand::Frames:
+                for (long i = 0; i < step.frames && frame(); ++i) {}
+                break;
+            case ScriptCommand::Down:
+            case ScriptCommand::Move:
+            case ScriptCommand::Up:
+                touch(step.command, step.x, step.y);
+                break;
+            case ScriptCommand::Tap:
+                touch(ScriptCommand::Down, step.x, step.y);
+                if (frame()) touch(ScriptCommand::Up, step.x, step.y);
+                break;
+            case ScriptCommand::Back:
+                if (auto* keypad = stage::Director::getInstance()->getKeypadDispatcher()) keypad->dispatchBackKey();
+                break;
+            case ScriptCommand::Shot:
+                if (!shot(step.file)) {
+                    error = m_fileName + ":" + std::to_string(step.line) + ": cannot save the frame to '" + step.file + "'";
+                    return false;
+                }
+                break;
+        }
+        if (m_ended) {
+            std::printf("%s:%d: the game has ended; the rest of the script is skipped\n", m_fileName.c_str(), step.line);
+            break;
+        }
+    }
+    return true;
+}
+
+int runHeadless(const Options& options) {
+    std::ifstream in(options.script, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "quorrin: cannot read script '%s': %s\n", options.script.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    Script script = parseScript(text.str(), options.script);
+
+    AudioLogFile audioLog;
+    std::string logError;
+    if (!audioLog.open(options.audioLog, logError)) {
+        std::fprintf(stderr, "quorrin: %s\n", logError.c_str());
+        return 1;
+    }
+
+    int width = options.width ? options.width : kDefaultHeadlessWidth;
+    int height = options.height ? options.height : kDefaultHeadlessHeight;
+    appInit(width, height);
+
+    ScriptRunner runner(width, height, options.script);
+    std::string error;
+    bool ran = runner.run(script.steps, error);
+    if (ran && !script.ok) error = script.error;
+
+    audioLog.close();
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace desktop

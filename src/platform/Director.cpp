@@ -1,0 +1,202 @@
+// The director: the running scene, scene changes and the frame loop.
+#include "platform/Director.h"
+
+#include "platform/GLView.h"
+#include "platform/Layer.h"
+#include "platform/Ref.h"
+#include "platform/Renderer.h"
+#include "platform/Scheduler.h"
+#include "platform/TouchDispatcher.h"
+#include "platform/TransitionFade.h"
+
+namespace stage {
+
+namespace {
+
+// The game's canvas, used until a view with a design resolution is attached.
+constexpr Size kDefaultCanvas(720, 1280);
+
+const GLView* viewOf(const GLView* attached) { return attached ? attached : GLView::getInstance(); }
+
+}  // namespace
+
+Director* Director::getInstance() {
+    static Director* s_instance = new Director();
+    return s_instance;
+}
+
+Director::Director()
+    : m_scheduler(std::make_unique<Scheduler>()),
+      m_actionManager(std::make_unique<ActionManager>()),
+      m_touchDispatcher(std::make_unique<TouchDispatcher>()),
+      m_keypadDispatcher(std::make_unique<KeypadDispatcher>()) {}
+
+// ---- scenes ---------------------------------------------------------------------------------
+
+// The first scene starts at once (a fade as the first scene starts with the next frame);
+// with a scene already running this is a replacement.
+void Director::runWithScene(Scene* scene) {
+    if (!scene) return;
+    if (m_runningScene || dynamic_cast<TransitionFade*>(scene)) {
+        replaceScene(scene);
+        return;
+    }
+    scene->retain();
+    m_runningScene = scene;
+    scene->onEnter();
+}
+
+// Kept until the start of the next frame; a later request in the same frame wins.
+void Director::replaceScene(Scene* scene) {
+    if (!scene || scene == m_nextScene || scene == m_runningScene) return;
+    scene->retain();
+    if (m_nextScene) m_nextScene->release();
+    m_nextScene = scene;
+}
+
+bool Director::isInTransition() const { return dynamic_cast<TransitionFade*>(m_runningScene) != nullptr; }
+
+void Director::finishTransition() {
+    auto* fade = dynamic_cast<TransitionFade*>(m_runningScene);
+    if (!fade) return;
+    Scene* in = fade->finish();
+    fade->onExit();
+    fade->cleanup();
+    m_runningScene = in;
+    fade->release();
+}
+
+// Applies the pending change. A fade takes the old scene along until it ends; otherwise the
+// old scene exits (with cleanup) before the new one enters. A fade still running ends first.
+void Director::setNextScene() {
+    Scene* next = m_nextScene;
+    m_nextScene = nullptr;
+    finishTransition();
+    m_touchDispatcher->cancelAll();
+    if (next == m_runningScene) {
+        next->release();
+        return;
+    }
+    if (auto* fade = dynamic_cast<TransitionFade*>(next)) {
+        if (fade->getInScene() == m_runningScene) {  // a fade into the scene already shown
+            fade->release();
+            return;
+        }
+        Scene* out = m_runningScene;
+        m_runningScene = fade;
+        fade->begin(out);
+        if (out) out->release();                   // the fade holds it now
+        return;
+    }
+    tearDownRunningScene();
+    m_runningScene = next;
+    next->onEnter();
+}
+
+void Director::tearDownRunningScene() {
+    Scene* old = m_runningScene;
+    if (!old) return;
+    m_runningScene = nullptr;
+    if (old->isRunning()) old->onExit();
+    old->cleanup();
+    old->release();
+}
+
+void Director::end() { m_endRequested = true; }
+
+void Director::stopAnimation() { m_animating = false; }
+
+void Director::startAnimation() {
+    m_animating = true;
+    m_nextDeltaZero = true;
+}
+
+// ---- canvas ---------------------------------------------------------------------------------
+
+Size Director::getWinSize() const {
+    const Size design = viewOf(m_glView)->getDesignResolutionSize();
+    if (design.width > 0 && design.height > 0) return design;
+    return kDefaultCanvas;
+}
+
+Size Director::getVisibleSize() const {
+    const GLView* view = viewOf(m_glView);
+    const Size design = view->getDesignResolutionSize();
+    if (design.width <= 0 || design.height <= 0 || view->getFrameSize().width <= 0) return getWinSize();
+    return view->getVisibleSize();
+}
+
+Vec2 Director::getVisibleOrigin() const {
+    const GLView* view = viewOf(m_glView);
+    const Size design = view->getDesignResolutionSize();
+    if (design.width <= 0 || design.height <= 0 || view->getFrameSize().width <= 0) return Vec2();
+    return view->getVisibleOrigin();
+}
+
+// ---- frames ---------------------------------------------------------------------------------
+
+// One frame: the pending scene change, the fade, actions, per-frame then interval steps, the
+// pool, and the picture when a renderer is attached.
+void Director::mainLoop(float dt) {
+    if (!m_animating || m_ended) return;
+    if (m_endRequested) {
+        m_endRequested = false;
+        if (m_nextScene) {
+            m_nextScene->release();
+            m_nextScene = nullptr;
+        }
+        m_touchDispatcher->cancelAll();
+        tearDownRunningScene();
+        m_ended = true;
+        AutoreleasePool::getInstance()->drain();
+        return;
+    }
+    if (m_nextDeltaZero) {
+        m_nextDeltaZero = false;
+        dt = 0;
+    }
+    if (!(dt > 0)) dt = 0;                         // negative or not a number
+    m_totalTime += dt;
+    ++m_totalFrames;
+
+    if (m_nextScene) setNextScene();
+    if (auto* fade = dynamic_cast<TransitionFade*>(m_runningScene)) {
+        fade->advance(dt);
+        if (fade->isFinished()) finishTransition();
+    }
+
+    m_actionManager->update(dt);
+    m_scheduler->tick(dt);
+    AutoreleasePool::getInstance()->drain();
+    if (m_renderer) drawScene(*m_renderer);
+}
+
+void Director::drawScene(Renderer& renderer) {
+    renderer.beginFrame(Color4B(0, 0, 0, 255));
+    if (m_runningScene) m_runningScene->visit(renderer, AffineTransform::identity(), 255);
+    renderer.endFrame();
+}
+
+// Back to the first state: no scene, nothing pending, no time, nothing in the pool.
+void Director::purge() {
+    if (m_nextScene) {
+        m_nextScene->release();
+        m_nextScene = nullptr;
+    }
+    m_touchDispatcher->cancelAll();
+    tearDownRunningScene();
+    for (int round = 0; round < 64 && AutoreleasePool::getInstance()->size() > 0; ++round)
+        AutoreleasePool::getInstance()->drain();
+    m_glView = nullptr;
+    m_renderer = nullptr;
+    m_animationInterval = 1.0 / 60;
+    m_totalTime = 0;
+    m_totalFrames = 0;
+    m_animating = true;
+    m_nextDeltaZero = false;
+    m_endRequested = false;
+    m_ended = false;
+    m_displayStats = false;
+}
+
+}  // namespace stage

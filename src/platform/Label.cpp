@@ -1,0 +1,198 @@
+// TrueType labels through SDL_ttf.
+//
+// The text is rendered in white, once per change of text or alignment; the node's colour
+// tints the picture when it is drawn. Fonts are opened once per file and size and shared.
+#include "platform/Label.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "platform/FileUtils.h"
+#include "platform/Renderer.h"
+
+namespace stage {
+
+namespace {
+
+// Fonts stay open for the life of the process (a handful of files and sizes).
+TTF_Font* sharedFont(const std::string& path, int size) {
+    static std::map<std::pair<std::string, int>, TTF_Font*>* fonts =
+        new std::map<std::pair<std::string, int>, TTF_Font*>();
+    static std::set<std::string>* reported = new std::set<std::string>();
+    auto key = std::make_pair(path, size);
+    auto found = fonts->find(key);
+    if (found != fonts->end()) return found->second;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        if (reported->insert("").second) std::fprintf(stderr, "stage: cannot start the text engine: %s\n", TTF_GetError());
+        return nullptr;
+    }
+    TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
+    if (!font) {
+        if (reported->insert(path).second)
+            std::fprintf(stderr, "stage: cannot load font %s (%s)\n", path.c_str(),
+                         path.empty() ? "no file name" : TTF_GetError());
+        return nullptr;                            // asked again next time: the file may come
+    }
+    fonts->emplace(key, font);
+    return font;
+}
+
+int ttfAlignment(TextAlignment a) {
+    switch (a) {
+        case TextAlignment::Left: return TTF_WRAPPED_ALIGN_LEFT;
+        case TextAlignment::Right: return TTF_WRAPPED_ALIGN_RIGHT;
+        case TextAlignment::Center: break;
+    }
+    return TTF_WRAPPED_ALIGN_CENTER;
+}
+
+}  // namespace
+
+Label* Label::create(const std::string& text, const std::string& fontFile, float fontSize) {
+    Label* label = new Label();
+    label->initLabel(text, fontFile, fontSize);
+    label->autorelease();
+    return label;
+}
+
+Label::~Label() { releasePicture(); }
+
+bool Label::initLabel(const std::string& text, const std::string& fontFile, float fontSize) {
+    Node::init();
+    m_anchorPoint = Vec2(0.5f, 0.5f);
+    m_fontPath = FileUtils::getInstance()->fullPathForFilename(fontFile);
+    m_fontSize = fontSize;
+    const int points = std::max(1, int(std::lround(fontSize)));
+    m_font = sharedFont(m_fontPath, points);
+    m_text = text;
+    m_dirty = true;
+    measure();
+    renderIfDirty();
+    return m_font != nullptr;
+}
+
+void Label::setString(const std::string& text) {
+    if (text == m_text && !m_dirty) return;
+    m_text = text;
+    m_dirty = true;
+    measure();
+    renderIfDirty();
+}
+
+void Label::setColor(const Color3B& c) { Node::setColor(c); }   // a tint: nothing to render
+
+void Label::setAlignment(TextAlignment a) {
+    if (a == m_alignment) return;
+    m_alignment = a;
+    if (m_text.find('\n') == std::string::npos) return;   // one line: nothing moves
+    m_dirty = true;
+    renderIfDirty();
+}
+
+bool Label::isEmptyPicture() const { return !m_surface && !m_device; }
+
+void Label::measure() {
+    TTF_Font* font = static_cast<TTF_Font*>(m_font);
+    if (!font || m_text.empty()) {
+        setContentSize(Size());
+        return;
+    }
+    if (m_text.find('\n') == std::string::npos) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(font, m_text.c_str(), &w, &h);
+        setContentSize(Size(float(w), float(h)));
+        return;
+    }
+    // As the wrapped renderer lays it out: the widest line, one line skip per line but the
+    // last, which is one font height.
+    int widest = 0, lines = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t end = m_text.find('\n', start);
+        const std::string line = m_text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        int w = 0, h = 0;
+        TTF_SizeUTF8(font, line.c_str(), &w, &h);
+        widest = std::max(widest, w);
+        ++lines;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    const int height = (lines - 1) * TTF_FontLineSkip(font) + TTF_FontHeight(font);
+    setContentSize(Size(float(widest), float(height)));
+}
+
+void Label::releasePicture() {
+    if (m_surface) SDL_FreeSurface(static_cast<SDL_Surface*>(m_surface));
+    m_surface = nullptr;
+    if (m_device) {
+        if (Renderer* owner = Renderer::liveRendererWithGeneration(m_deviceGeneration))
+            owner->destroyDeviceTexture(m_device);
+    }
+    m_device = nullptr;
+    m_deviceOwner = nullptr;
+    m_deviceGeneration = 0;
+}
+
+void Label::renderIfDirty() {
+    if (!m_dirty) return;
+    m_dirty = false;
+    releasePicture();
+    m_pictureWidth = m_pictureHeight = 0;
+    TTF_Font* font = static_cast<TTF_Font*>(m_font);
+    if (!font || m_text.empty()) return;
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* picture;
+    if (m_text.find('\n') == std::string::npos) {
+        picture = TTF_RenderUTF8_Blended(font, m_text.c_str(), white);
+    } else {
+        TTF_SetFontWrappedAlign(font, ttfAlignment(m_alignment));   // the font is shared: set it each time
+        picture = TTF_RenderUTF8_Blended_Wrapped(font, m_text.c_str(), white, 0);
+    }
+    if (!picture) {
+        // Text of nothing but line breaks or blanks may have no picture; that is not an error.
+        return;
+    }
+    ++m_renderCount;
+    m_surface = picture;
+    m_pictureWidth = picture->w;
+    m_pictureHeight = picture->h;
+    // The picture is the final word on the size (a trailing line break, say, adds no line).
+    setContentSize(Size(float(m_pictureWidth), float(m_pictureHeight)));
+}
+
+void Label::draw(Renderer& renderer, const AffineTransform& transform, uint8_t displayedOpacity) {
+    renderIfDirty();
+    if (displayedOpacity == 0) return;
+    if (!m_device || m_deviceGeneration != renderer.getGeneration()) {
+        if (!m_surface) {
+            if (m_text.empty() || !m_font) return;
+            m_dirty = true;                        // the pixels went with the old device texture
+            renderIfDirty();
+            if (!m_surface) return;
+        }
+        if (m_device) {
+            if (Renderer* owner = Renderer::liveRendererWithGeneration(m_deviceGeneration))
+                owner->destroyDeviceTexture(m_device);
+            m_device = nullptr;
+        }
+        m_device = renderer.createDeviceTexture(m_surface);
+        if (!m_device) return;
+        m_deviceOwner = &renderer;
+        m_deviceGeneration = renderer.getGeneration();
+        SDL_FreeSurface(static_cast<SDL_Surface*>(m_surface));
+        m_surface = nullptr;
+    }
+    // The picture's top edge is the top of the content box.
+    const AffineTransform placed =
+        transform.concat(AffineTransform{1, 0, 0, 1, 0, m_contentSize.height - float(m_pictureHeight)});
+    renderer.drawDeviceTexture(m_device, m_pictureWidth, m_pictureHeight, placed, m_color, displayedOpacity);
+}
+
+}  // namespace stage

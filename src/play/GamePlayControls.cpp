@@ -1,0 +1,211 @@
+// The play screen's controls: the six buttons, the drag, swipe and tap gestures and the
+// held-button repeat that the board runs once per frame.
+#include <cmath>
+#include <cstdio>
+
+#include "platform/stage.h"
+#include "play/BrickObject.h"
+#include "play/GamePlayLayer.h"
+#include "play/GorvelBoard.h"
+#include "screens/OptionLayer.h"
+#include "services/SoundManager.h"
+
+using namespace stage;
+
+namespace {
+
+constexpr float kButtonSize = 140;                 // each button's hit square
+constexpr float kRepeatDelay = 0.3f;               // a held left/right repeats after this
+constexpr float kTapSlop = 10;                     // further than this is a drag, not a tap
+constexpr float kColumnStep = 40;                  // drag distance per column
+constexpr float kSwipeDown = 60;                   // a swipe down longer than this drops
+
+const Color3B kPressed(255, 0, 0);
+const Color3B kReleased(255, 255, 255);
+
+bool inside(const Sprite* button, const Vec2& p) {
+    const Vec2 centre = button->getPosition();
+    const Rect area(centre.x - kButtonSize / 2, centre.y - kButtonSize / 2, kButtonSize, kButtonSize);
+    return area.containsPoint(p);
+}
+
+void rotateSound() { SoundManager::getInstance()->SMPlaySoundE("sfx/BrickRotate.wav"); }
+
+}  // namespace
+
+// Touch points arrive in canvas points; the buttons live in the (possibly scaled) layer.
+Vec2 GamePlayLayer::toLayerSpace(const Vec2& screenPoint) const { return convertToNodeSpace(screenPoint); }
+
+// The current trail set, reset and shown for a hard drop.
+void GamePlayLayer::moveStreaksVisible() {
+    for (MotionStreak* trail : getStreak()) {
+        trail->reset();
+        trail->setVisible(true);
+    }
+}
+
+void GamePlayLayer::onTouchesBegan(const std::vector<Touch*>& touches) {
+    if (touches.empty()) return;
+    m_touchDown = true;
+    if (!m_started) return;
+    if (m_board->m_gameOver || m_paused) return;
+    const Vec2 p = touches.front()->getLocation();
+    m_touchStart = p;
+    m_repeatTimer = 0;
+    buttonPressedAction(toLayerSpace(p));
+}
+
+// Each button is tested on its own; a touch outside a button releases it.
+void GamePlayLayer::buttonPressedAction(Vec2 p) {
+    BrickObject* piece = m_board->m_piece;
+    const bool clockwise = OptionLayer::getInstance()->m_rotate;
+
+    Sprite* left = m_controlButtons[kButtonLeft];
+    if (inside(left, p) && !m_leftHeld) {
+        if (piece) piece->moveLeftRight(-1);
+        left->setColor(kPressed);
+        m_leftHeld = true;
+    } else {
+        left->setColor(kReleased);
+        m_leftHeld = false;
+    }
+
+    Sprite* right = m_controlButtons[kButtonRight];
+    if (inside(right, p)) {
+        if (piece) piece->moveLeftRight(1);
+        right->setColor(kPressed);
+        m_rightHeld = true;
+    } else {
+        right->setColor(kReleased);
+        m_rightHeld = false;
+    }
+
+    Sprite* down = m_controlButtons[kButtonDown];
+    if (inside(down, p)) {
+        if (piece) piece->moveDown();
+        down->setColor(kPressed);
+        m_downHeld = true;
+    } else {
+        down->setColor(kReleased);
+        m_downHeld = false;
+    }
+
+    // No piece is needed: a drop pressed between two pieces drops the next one.
+    Sprite* drop = m_controlButtons[kButtonDrop];
+    if (inside(drop, p)) {
+        drop->setColor(kPressed);
+        m_dropHeld = true;
+        m_fastDrop = true;
+        moveStreaksVisible();
+    } else {
+        drop->setColor(kReleased);
+        m_dropHeld = false;
+    }
+
+    // Both rotate buttons stand at the same place; the option decides which one acts.
+    Sprite* rotateLeft = m_controlButtons[kButtonRotateLeft];
+    if (inside(rotateLeft, p) && !clockwise) {
+        if (piece) piece->rotate(-1);
+        rotateSound();
+        rotateLeft->setColor(kPressed);
+        m_rotateLeftHeld = true;
+    } else {
+        rotateLeft->setColor(kReleased);
+        m_rotateLeftHeld = false;
+    }
+
+    Sprite* rotateRight = m_controlButtons[kButtonRotateRight];
+    if (inside(rotateRight, p) && !m_rotateRightHeld && clockwise) {
+        if (piece) piece->rotate(1);
+        rotateSound();
+        rotateRight->setColor(kPressed);
+        m_rotateRightHeld = true;
+    } else {
+        rotateRight->setColor(kReleased);
+        m_rotateRightHeld = false;
+    }
+}
+
+void GamePlayLayer::resetButton() {
+    for (Sprite* button : m_controlButtons) button->setColor(kReleased);
+    const bool clockwise = OptionLayer::getInstance()->m_rotate;
+    m_controlButtons[kButtonRotateRight]->setVisible(clockwise);
+    m_controlButtons[kButtonRotateLeft]->setVisible(!clockwise);
+    m_leftHeld = m_rightHeld = m_downHeld = false;
+    m_rotateLeftHeld = m_rotateRightHeld = false;
+    m_dropHeld = false;
+    m_repeatTimer = 0;
+}
+
+// Run by the board once per frame while a piece falls, before gravity.
+void GamePlayLayer::moveBrickByControl(float dt) {
+    BrickObject* piece = m_board->m_piece;
+    if (!piece) return;
+    m_repeatTimer += dt;
+    if (m_repeatTimer > kRepeatDelay && !m_fastDrop) {
+        if (m_leftHeld) piece->moveLeftRight(-1);
+        if (m_rightHeld) piece->moveLeftRight(1);
+    }
+    if (m_fastDrop) piece->moveDownFast();
+}
+
+void GamePlayLayer::onTouchesMoved(const std::vector<Touch*>& touches) {
+    if (touches.empty() || !OptionLayer::getInstance()->m_gesture) return;
+    if (!m_started || m_board->m_gameOver || m_paused) return;
+    const Vec2 p = touches.front()->getLocation();
+    if (m_leftHeld || m_rightHeld || m_downHeld || m_rotateLeftHeld || m_rotateRightHeld || m_fastDrop) return;
+
+    const float dx = std::fabs(p.x - m_touchStart.x);
+    const float dy = std::fabs(p.y - m_touchStart.y);
+    if (dx > kTapSlop || dy > kTapSlop) m_dragged = true;
+
+    BrickObject* piece = m_board->m_piece;
+    if (!(dx > dy)) {
+        // One touch drops at most once: m_touchDown is used up by the swipe.
+        if (p.y - m_touchStart.y < -kSwipeDown) {
+            m_dragged = true;
+            m_touchStart = p;
+            if (piece && m_touchDown) {
+                moveStreaksVisible();
+                printf("Distance: %f\n", double(std::fabs(p.x - m_lastTouch.x)));
+                m_fastDrop = true;
+                m_touchDown = false;
+            }
+        }
+    } else if (p.x - m_touchStart.x > kColumnStep) {
+        // The reference point follows the finger: one column per 40 points.
+        m_dragged = true;
+        m_touchStart = p;
+        if (piece) piece->moveLeftRight(1);
+    } else if (p.x - m_touchStart.x < -kColumnStep) {
+        m_dragged = true;
+        m_touchStart = p;
+        if (piece) piece->moveLeftRight(-1);
+    }
+    m_lastTouch = p;
+}
+
+void GamePlayLayer::onTouchesEnded(const std::vector<Touch*>& touches) {
+    if (touches.empty()) return;
+    if (!m_started || m_board->m_gameOver || m_paused) return;
+    const bool anyHeld =
+        m_leftHeld || m_rightHeld || m_rotateLeftHeld || m_rotateRightHeld || m_fastDrop || m_downHeld || m_dropHeld;
+    OptionLayer* options = OptionLayer::getInstance();
+    if (!anyHeld && options->m_gesture) {
+        BrickObject* piece = m_board->m_piece;
+        if (!m_dragged && piece) {
+            // A tap turns the piece the way the option says.
+            rotateSound();
+            for (MotionStreak* trail : m_board->m_trailsA) {
+                trail->reset();
+                trail->setVisible(false);
+            }
+            piece->rotate(options->m_rotate ? 1 : -1);
+        }
+        m_dragged = false;
+    }
+    if (anyHeld) resetButton();
+}
+
+// A touch the system takes away never ends: let go of every button so none stays held.
+void GamePlayLayer::onTouchesCancelled(const std::vector<Touch*>&) { resetButton(); }

@@ -1,0 +1,171 @@
+// The play screen: one game on one layer. It owns the board, builds the head-up display, takes
+// the player's touches and runs the clock-work of a game: the start countdown, the frame step,
+// speed steps, rising rows, the clock, the end-of-game decision, pause and help.
+//
+// The code of the class is split over three files:
+//   GamePlayLayer.cpp     set-up, countdown, frame step, timers, end of game, pause/help/leave
+//   GamePlayControls.cpp  touch handlers, buttons, gestures, held-button repeat
+//   GamePlayHud.cpp       display nodes: panels, score column and stars, clock, bars, guides
+#pragma once
+
+#include <vector>
+
+#include "platform/Layer.h"
+#include "platform/MotionStreak.h"
+#include "platform/Ref.h"
+#include "platform/Types.h"
+
+namespace stage {
+class Label;
+class Node;
+class Sprite;
+class Texture2D;
+class Touch;
+}  // namespace stage
+
+class GorvelBoard;
+
+class GamePlayLayer : public stage::LayerColor {
+public:
+    // Tags of nodes found on the play layer.
+    enum Tag {
+        kTagReady = 5,
+        kTagGo = 6,
+        kTagTimeMarker = 21,
+        kTagTimeMarkerGlow = 22,
+        kTagTimeCover = 23,
+        kTagTimeBottom = 24,
+        kTagClockText = 25,
+        kTagRisingBar = 26,
+        kTagMissionBoard = 31,
+        kTagSpeedBadge = 32,
+        kTagBlocksLeft = 33,
+        kTagSpeedLabel = 41,
+    };
+    // Tag of the mission text on the mission board; black stars are tags 1..6 of the panel.
+    static constexpr int kTagMissionText = 1;
+
+    // Indices into m_controlButtons.
+    enum Button {
+        kButtonLeft = 0,
+        kButtonRight = 1,
+        kButtonRotateLeft = 2,                     // counter-clockwise, shown when m_rotate is off
+        kButtonRotateRight = 3,                    // clockwise, shown when m_rotate is on
+        kButtonDown = 4,
+        kButtonDrop = 5,
+        kButtonCount = 6,
+    };
+
+    // The running play layer, or null when none exists.
+    static GamePlayLayer* gamePlayLayer;
+
+    // Process-wide state of the clock display, kept from one game to the next.
+    static bool m_markerGoingUp;                   // bounce direction of the marker glow
+    static float m_tickTimer;                      // the one-second tick timer
+
+    static GamePlayLayer* create();
+    ~GamePlayLayer() override;
+    bool init() override;
+    void onExit() override;
+
+    // ---- game flow (GamePlayLayer.cpp) --------------------------------------------------------
+    void startGame();
+    void update(float dt) override;                // the frame step, scheduled by startGame
+    bool checkGameOver();
+    void updateSpeedIncrease(float dt);
+    void updateSpeedInfo();
+    void updateNewLineBrick(float dt);
+    void pauseButtonCallBack(stage::Ref* sender);
+    void helpButtonCallBack(stage::Ref* sender);
+    void menuButtonCallBack(stage::Ref* sender);
+    void keyBackClicked() override;
+    void spriteFinished(stage::Node* node);        // removes node from the score panel
+    void spriteGamePlayFinished(stage::Node* node);  // removes node from the play layer
+    stage::RefVector<stage::MotionStreak>& getStreak();
+
+    // ---- controls (GamePlayControls.cpp) ------------------------------------------------------
+    void onTouchesBegan(const std::vector<stage::Touch*>& touches) override;
+    void onTouchesMoved(const std::vector<stage::Touch*>& touches) override;
+    void onTouchesEnded(const std::vector<stage::Touch*>& touches) override;
+    void onTouchesCancelled(const std::vector<stage::Touch*>& touches) override;
+    void buttonPressedAction(stage::Vec2 p);       // p in the play layer's coordinates
+    void resetButton();
+    void moveBrickByControl(float dt);
+
+    // ---- display (GamePlayHud.cpp) ------------------------------------------------------------
+    virtual void updateScoreColume(float dt);
+    virtual void updateTimeColumn(float dt);
+    void showNextBrick();
+    void missionInfo();
+    void showHint();
+    void resetGlow();
+    void setGlowTexture(stage::Texture2D* texture);
+    void initScoreToTime();
+    void initBrickMoveup();
+    void initBrickLeft();
+
+    // ---- game state ---------------------------------------------------------------------------
+    GorvelBoard* m_board = nullptr;                // owned (retained)
+    bool m_started = false;
+    bool m_paused = false;
+    bool m_pauseMenuShown = false;
+    bool m_helpShown = false;
+    bool m_resultShown = false;
+    float m_gravityInterval = 0.8f;
+    float m_newRowPeriod = 20;
+    float m_newRowCountdown = 20;
+    float m_timeFull = 20;
+    float m_timeLeft = 20;
+    int m_blocksLeft = 0;
+    int m_target = 0;
+    bool m_fastDrop = false;
+
+    // ---- controls state -----------------------------------------------------------------------
+    bool m_touchDown = false;
+    stage::Vec2 m_touchStart;                      // design points, y up
+    stage::Vec2 m_lastTouch;
+    bool m_leftHeld = false, m_rightHeld = false, m_downHeld = false, m_dropHeld = false;
+    bool m_rotateLeftHeld = false, m_rotateRightHeld = false;
+    bool m_dragged = false;
+    float m_repeatTimer = 0;
+
+    // ---- display nodes (children of the layer or the panel; not retained separately) ---------
+    stage::Sprite* m_guideSprites[5] = {};
+    stage::Sprite* m_background = nullptr;
+    stage::Sprite* m_frame = nullptr;
+    stage::Sprite* m_scorePanel = nullptr;
+    stage::Sprite* m_scoreColumn = nullptr;
+    stage::Label* m_scoreLabel = nullptr;
+    stage::Sprite* m_preview = nullptr;
+    stage::Sprite* m_controlButtons[kButtonCount] = {};
+    stage::Sprite* m_timeBar = nullptr;
+    int m_starsShown = 0;
+    bool m_columnCapShown = false;
+
+protected:
+    GamePlayLayer() = default;
+
+private:
+    void buildHud();                               // steps 1-12 of the display set-up
+    void buildButtons();
+    void buildCountdown();
+    void applyAspectRatio();
+    void openHelp();
+    void detachPopups();
+    bool clocked() const;                          // the level runs a clock
+    stage::Vec2 toLayerSpace(const stage::Vec2& screenPoint) const;
+    void moveStreaksVisible();
+};
+
+// The scene of a game: holds one play layer.
+class GamePlayScene : public stage::Scene {
+public:
+    static GamePlayScene* create();
+    ~GamePlayScene() override;
+    bool init() override;
+    GamePlayLayer* getLayer() const { return m_layer; }
+
+protected:
+    GamePlayScene() = default;
+    GamePlayLayer* m_layer = nullptr;              // retained
+};

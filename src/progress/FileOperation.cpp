@@ -1,0 +1,28 @@
+// The settings store wrapper: every save is committed by the store at once.
+#include "progress/FileOperation.h"
+
+#include "platform/UserDefault.h"
+
+FileOperation* FileOperation::m_sInstance = nullptr;
+
+// The single instance, made on first use.
+FileOperation* FileOperation::getInstance() {
+    if (!m_sInstance) m_sInstance = new FileOperation();
+    return m_sInstance;
+}
+
+void FileOperation::saveBool(const char* key, bool value) {
+    stage::UserDefault::getInstance()->setBoolForKey(key, value);
+}
+
+bool FileOperation::loadBool(const char* key) {
+    return stage::UserDefault::getInstance()->getBoolForKey(key, true);
+}
+
+void FileOperation::saveInteger(const char* key, int value) {
+    stage::UserDefault::getInstance()->setIntegerForKey(key, value);
+}
+
+int FileOperation::loadInteger(const char* key) {
+    return stage::UserDefault::getInstance()->getIntegerForKey(key, 0);
+}

@@ -1,0 +1,34 @@
+// Start-up of the game: the renderer initialisation entry, the application object and the
+// optional start mode that opens a game at once instead of the title screen.
+#pragma once
+
+#include <string>
+
+#include "platform/Application.h"
+
+// The renderer initialisation entry (surface size in pixels). The first call sets the frame
+// size and launches the game; a later call (the graphics context was recreated) reloads the
+// textures and keeps the running scene.
+void appInit(int widthPx, int heightPx);
+
+// True for "classic", "challenge" and "adventure:W:L" with W in 1..3 and L in 1..20.
+bool parseStartMode(const std::string& mode);
+// Opens that game at launch instead of the title; an invalid mode is ignored (one console
+// line) and an empty one clears it.
+void setStartMode(const std::string& mode);
+
+// What the host's natives do (HostEntries.cpp forwards to these):
+int hostGetScore(int type);                        // Game.getScore: a leaderboard score
+void hostExitGame();                               // Vantreo.exitGame: the director ends
+void hostGameOver();                               // Vantreo.gameOver: a new game, from any screen
+void hostReplay();                                 // Vantreo.replay: restarts the game on screen
+
+// The application object: launch, background and foreground.
+class AppDelegate : public stage::Application {
+public:
+    AppDelegate() = default;
+    ~AppDelegate() override = default;
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+};

@@ -1,0 +1,35 @@
+// The exit confirmation popup: yes shows the promotion wall and leaves the ending to the host.
+#include "screens/ExitLayer.h"
+
+#include "services/AdsManager.h"
+
+using namespace stage;
+
+ExitLayer* ExitLayer::m_sInstance = nullptr;
+
+ExitLayer* ExitLayer::getInstance() {
+    if (!m_sInstance) {
+        m_sInstance = create();
+        m_sInstance->retain();
+        m_sInstance->initExit();
+    }
+    return m_sInstance;
+}
+
+ExitLayer* ExitLayer::create() {
+    auto* layer = new ExitLayer();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+void ExitLayer::initExit() {
+    build({"gfx/ExitBoard.png", "gfx/ExitBoardLabel.png", "gfx/ExitButtons.png", Rect(260, 0, 260, 100),
+           Rect(0, 0, 260, 100), 540, menuHandler(&ExitLayer::yesButtonCallBack)});
+}
+
+// The popup stays open; the host may answer with its exitGame native.
+void ExitLayer::yesButtonCallBack(Ref*) { AdsManager::getInstance()->showMobileCoreWall(1); }

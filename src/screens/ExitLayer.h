@@ -1,0 +1,17 @@
+// The exit confirmation popup of the title screen.
+#pragma once
+
+#include "screens/SlidePopup.h"
+
+class ExitLayer : public SlidePopup {
+public:
+    // Created, retained for the life of the process and built on first use.
+    static ExitLayer* getInstance();
+    static ExitLayer* create();
+
+    void initExit();
+    void yesButtonCallBack(stage::Ref* sender);    // the promotion wall; the host may end the game
+
+private:
+    static ExitLayer* m_sInstance;
+};

@@ -1,0 +1,39 @@
+// The pause menu: continue, options, replay and main, over a paused game.
+#pragma once
+
+#include "platform/stage.h"
+
+class MenuLayer : public stage::LayerColor {
+public:
+    // Created, retained for the life of the process and built on first use.
+    static MenuLayer* getInstance();
+    static MenuLayer* create();
+    bool init() override;
+
+    void initMenu();
+    void reset();
+    void animationIn();
+    void animationOut();
+    void exit();                                   // resumes the game and leaves its parent
+    void replayFunc();                             // exit, click, a new play scene
+    bool isOpen() const { return getParent() != nullptr; }
+
+    void continueButtonCallBack(stage::Ref* sender);
+    void optionButtonCallBack(stage::Ref* sender);
+    void replayButtonCallBack(stage::Ref* sender);
+    void mainButtonCalBack(stage::Ref* sender);
+    void keyBackClicked() override;                // as continue
+    void onExit() override;                        // its screen goes away
+
+    // Child tags.
+    static constexpr int kTagDim = 1;
+    static constexpr int kTagContinue = 2;
+    static constexpr int kTagOptions = 3;
+    static constexpr int kTagMain = 4;
+    static constexpr int kTagBoard = 5;
+    static constexpr int kTagReplay = 6;
+
+private:
+    static MenuLayer* m_sInstance;
+    void moveButton(int tag, float x);
+};

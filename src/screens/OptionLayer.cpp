@@ -1,0 +1,175 @@
+// The options popup: five switch rows on a board, a close button that saves them and a
+// restore button that turns them all back on.
+#include "screens/OptionLayer.h"
+
+#include "progress/FileOperation.h"
+#include "services/SoundManager.h"
+#include "services/Utils.h"
+
+using namespace stage;
+
+namespace {
+
+const char* const kKeys[5] = {
+    "sd_vantreolite_data_option_music",   "sd_vantreolite_data_option_sfx",
+    "sd_vantreolite_data_option_gesture", "sd_vantreolite_data_option_rotate",
+    "sd_vantreolite_data_option_forecast",
+};
+
+// Row buttons and check boxes, top to bottom, in the board's own coordinates.
+const Vec2 kRowPositions[5] = {{267, 576}, {267, 485}, {267, 394}, {267, 303}, {267, 212}};
+const Vec2 kBoxPositions[5] = {{480, 573}, {480, 482}, {480, 391}, {480, 300}, {480, 209}};
+
+}  // namespace
+
+OptionLayer* OptionLayer::m_sInstance = nullptr;
+
+// The single instance, built once and kept until the process ends.
+OptionLayer* OptionLayer::getInstance() {
+    if (!m_sInstance) {
+        m_sInstance = create();
+        m_sInstance->retain();
+        m_sInstance->initOption();
+    }
+    return m_sInstance;
+}
+
+OptionLayer* OptionLayer::create() {
+    auto* layer = new OptionLayer();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool OptionLayer::init() { return LayerColor::init(); }
+
+// Reads the switches from the store, then builds the dim, the board and its rows.
+void OptionLayer::initOption() {
+    FileOperation* store = FileOperation::getInstance();
+    m_music = store->loadBool(kKeys[0]);
+    m_sfx = store->loadBool(kKeys[1]);
+    m_gesture = store->loadBool(kKeys[2]);
+    m_rotate = store->loadBool(kKeys[3]);
+    m_forecast = store->loadBool(kKeys[4]);
+
+    m_dim = Sprite::create("gfx/DotImageColor.png");
+    m_dim->setPosition(360, 640);
+    m_dim->setScale(920, 1480);
+    m_dim->setColor(Color3B::BLACK);
+    m_dim->setOpacity(150);
+    addChild(m_dim, 0, kTagDim);
+
+    m_board = Sprite::create("gfx/OptionBoard.png");
+    m_board->setPosition(360, 640);
+    addChild(m_board, 0, kTagBoard);
+    const Size boardSize = m_board->getContentSize();
+
+    for (int row = 0; row < 5; ++row) {
+        Sprite* normal = Sprite::create("gfx/OptionChoose.png");
+        normal->setOpacity(0);
+        Sprite* selected = Sprite::create("gfx/OptionChoose.png");
+        MenuItemSprite* item =
+            MenuItemSprite::create(normal, selected, this, menuHandler(&OptionLayer::musicButtonCallBack));
+        item->setTag(row + 1);
+        Menu* menu = Menu::create(item);
+        menu->setPosition(kRowPositions[row]);
+        m_board->addChild(menu);
+
+        Sprite* box = Sprite::create("gfx/OptionCheckBox.png", Rect(0, 0, 100, 100));
+        box->setPosition(kBoxPositions[row]);
+        m_board->addChild(box);
+
+        m_ticks[row] = Sprite::create("gfx/OptionCheckBox.png", Rect(200, 0, 100, 100));
+        m_ticks[row]->setPosition(kBoxPositions[row]);
+        m_board->addChild(m_ticks[row], 0, kTagTickFirst + row);
+
+        if (row == 2) {
+            m_directionLabel = Label::create("Left", "fonts/Myriad Apple.ttf", 45);
+            m_directionLabel->setPosition(380, 297);
+            m_board->addChild(m_directionLabel, 0, kTagDirectionLabel);
+        }
+    }
+
+    Utils* utils = Utils::getInstace();
+    Menu* close = utils->creataNormalButton("gfx/OptionCloseButton.png", "gfx/OptionCloseButton.png", this,
+                                            menuHandler(&OptionLayer::closeButtonCallBack), Rect(0, 0, 66, 64),
+                                            Rect(0, 0, 66, 64), false, Vec2(0, 0));
+    close->setPosition(boardSize.width - 50, boardSize.height - 50);
+    m_board->addChild(close);
+
+    Menu* restore = utils->creataNormalButton("gfx/OptionRestore.png", "gfx/OptionRestore.png", this,
+                                              menuHandler(&OptionLayer::restoreDefault), Rect(0, 0, 363, 97),
+                                              Rect(0, 0, 363, 97), true, Vec2(0, 0));
+    restore->setPosition(boardSize.width / 2, 85);
+    m_board->addChild(restore);
+
+    showOption();
+}
+
+// Ticks follow the switches; the direction label names the turning direction.
+void OptionLayer::showOption() {
+    const bool values[5] = {m_music, m_sfx, m_gesture, m_rotate, m_forecast};
+    for (int row = 0; row < 5; ++row) m_ticks[row]->setVisible(values[row]);
+    m_directionLabel->setString(m_rotate ? "Right" : "Left");
+}
+
+void OptionLayer::reset() { m_board->setScale(0); }
+
+// The dim fades in while the board grows from nothing.
+void OptionLayer::animationIn() {
+    reset();
+    m_dim->setOpacity(0);
+    m_dim->runAction(FadeTo::create(0.2f, 150));
+    m_board->runAction(ScaleTo::create(0.2f, 1));
+}
+
+// The dim fades out while the board shrinks away; then the popup leaves.
+void OptionLayer::animationOut() {
+    m_dim->runAction(FadeTo::create(0.2f, 0));
+    m_board->runAction(Sequence::create(ScaleTo::create(0.2f, 0), CallFunc::create(this, &OptionLayer::exit)));
+}
+
+void OptionLayer::exit() {
+    if (getParent()) removeFromParentAndCleanup(true);
+}
+
+// One handler for the five rows: the row button's tag says which switch flips.
+void OptionLayer::musicButtonCallBack(Ref* sender) {
+    SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
+    const int tag = sender ? static_cast<Node*>(sender)->getTag() : 0;
+    switch (tag) {
+    case 1:
+        m_music = !m_music;
+        // Music is switched by volume: a theme already playing goes on, silent or audible.
+        SoundManager::getInstance()->SetVolume(m_music ? 1.0f : 0.0f);
+        break;
+    case 2: m_sfx = !m_sfx; break;
+    case 3: m_gesture = !m_gesture; break;
+    case 4: m_rotate = !m_rotate; break;
+    case 5: m_forecast = !m_forecast; break;
+    default: break;
+    }
+    showOption();
+}
+
+// All five back on; the music volume stays where it is.
+void OptionLayer::restoreDefault(Ref*) {
+    SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
+    m_music = m_sfx = m_gesture = m_rotate = m_forecast = true;
+    showOption();
+}
+
+// The only place the switches reach the store.
+void OptionLayer::closeButtonCallBack(Ref*) {
+    SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
+    FileOperation* store = FileOperation::getInstance();
+    store->saveBool(kKeys[0], m_music);
+    store->saveBool(kKeys[1], m_sfx);
+    store->saveBool(kKeys[2], m_gesture);
+    store->saveBool(kKeys[3], m_rotate);
+    store->saveBool(kKeys[4], m_forecast);
+    animationOut();
+}

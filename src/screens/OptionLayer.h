@@ -1,0 +1,45 @@
+// The options popup: shows and changes the five switches (music, sound effects, gestures,
+// turning direction, landing guide). Its single instance is also where the rest of the game
+// reads the switches while it runs.
+#pragma once
+
+#include "platform/stage.h"
+
+class OptionLayer : public stage::LayerColor {
+public:
+    // Created, retained for the life of the process and built on first use.
+    static OptionLayer* getInstance();
+    static OptionLayer* create();
+    bool init() override;
+
+    void initOption();                             // reads the store, builds the children
+    void showOption();                             // ticks and direction label from the switches
+    void reset();
+    void animationIn();
+    void animationOut();
+    void exit();                                   // leaves its parent, if it has one
+    bool isOpen() const { return getParent() != nullptr; }
+
+    void musicButtonCallBack(stage::Ref* sender);  // every row button; the sender's tag says which
+    void restoreDefault(stage::Ref* sender);
+    void closeButtonCallBack(stage::Ref* sender);
+
+    bool m_music = true;
+    bool m_sfx = true;
+    bool m_gesture = true;
+    bool m_rotate = true;
+    bool m_forecast = true;
+
+    // Child tags.
+    static constexpr int kTagDim = 7;
+    static constexpr int kTagBoard = 6;
+    static constexpr int kTagDirectionLabel = 31;
+    static constexpr int kTagTickFirst = 11;       // 11..15 on the board, one per row
+
+private:
+    static OptionLayer* m_sInstance;
+    stage::Sprite* m_dim = nullptr;
+    stage::Sprite* m_board = nullptr;
+    stage::Label* m_directionLabel = nullptr;
+    stage::Sprite* m_ticks[5] = {};
+};

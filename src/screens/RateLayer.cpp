@@ -1,0 +1,34 @@
+// The rating prompt: yes opens the game's store page, and the popup stays open.
+#include "screens/RateLayer.h"
+
+#include "services/AdsManager.h"
+
+using namespace stage;
+
+RateLayer* RateLayer::m_sInstance = nullptr;
+
+RateLayer* RateLayer::getInstance() {
+    if (!m_sInstance) {
+        m_sInstance = create();
+        m_sInstance->retain();
+        m_sInstance->initRate();
+    }
+    return m_sInstance;
+}
+
+RateLayer* RateLayer::create() {
+    auto* layer = new RateLayer();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+void RateLayer::initRate() {
+    build({"gfx/RateBoard.png", "gfx/RateLabel.png", "gfx/RateButtons.png", Rect(0, 0, 260, 100),
+           Rect(260, 0, 260, 100), 490, menuHandler(&RateLayer::yesButtonCallBack)});
+}
+
+void RateLayer::yesButtonCallBack(Ref*) { AdsManager::getInstance()->openURL(kStoreLink); }

@@ -1,0 +1,126 @@
+// The command line and the frame clock of the desktop host.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "desktop/Options.h"
+#include "desktop/WindowHost.h"
+
+using namespace desktop;
+
+TEST(CommandLineTest, good_command_lines) {
+    OptionsResult r = parseOptions({});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(r.options.headless);
+    EXPECT_EQ(r.options.width, 0);
+
+    r = parseOptions({"--size", "540x960", "--seed", "-42", "--data-dir", "/tmp/q", "--start", "classic"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.width, 540);
+    EXPECT_EQ(r.options.height, 960);
+    EXPECT_TRUE(r.options.seedSet);
+    EXPECT_EQ(r.options.seed, -42);
+    EXPECT_EQ(r.options.dataDir, "/tmp/q");
+    EXPECT_EQ(r.options.startMode, "classic");
+
+    r = parseOptions({"--headless", "--script", "a.txt", "--audio-log=log.txt", "--size=720X1280",
+                      "--start", "adventure:2:20"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(r.options.script, "a.txt");
+    EXPECT_EQ(r.options.audioLog, "log.txt");
+    EXPECT_EQ(r.options.height, 1280);
+    EXPECT_EQ(r.options.startMode, "adventure:2:20");
+
+    r = parseOptions({"--help"});
+    EXPECT_TRUE(r.ok && r.options.help);
+    r = parseOptions({"--version"});
+    EXPECT_TRUE(r.ok && r.options.version);
+}
+
+TEST(CommandLineTest, bad_command_lines_name_the_option) {
+    struct Case { std::vector<std::string> args; const char* mentions; };
+    const Case cases[] = {
+        {{"--fullscreen"}, "--fullscreen"},
+        {{"-x"}, "-x"},
+        {{"extra"}, "extra"},
+        {{"--size"}, "--size"},
+        {{"--size", "540"}, "--size"},
+        {{"--size", "540x"}, "--size"},
+        {{"--size", "x960"}, "--size"},
+        {{"--size", "0x960"}, "--size"},
+        {{"--size", "-540x960"}, "--size"},
+        {{"--size", "540x+960"}, "--size"},
+        {{"--size", "99999999999999999999x960"}, "--size"},
+        {{"--size", "540x960junk"}, "--size"},
+        {{"--size", "5.5x960"}, "--size"},
+        {{"--seed", "abc"}, "--seed"},
+        {{"--seed", "12abc"}, "--seed"},
+        {{"--seed", ""}, "--seed"},
+        {{"--seed", "nan"}, "--seed"},
+        {{"--seed", "1e5"}, "--seed"},
+        {{"--seed", "99999999999999999999999"}, "--seed"},
+        {{"--seed", " 5"}, "--seed"},
+        {{"--start", "arcade"}, "--start"},
+        {{"--start", "adventure:4:1"}, "--start"},
+        {{"--start", "adventure:1:21"}, "--start"},
+        {{"--data-dir", ""}, "--data-dir"},
+        {{"--headless"}, "--script"},
+        {{"--script", "a.txt"}, "--headless"},
+        {{"--headless", "--script"}, "--script"},
+        {{"--help=yes"}, "--help"},
+    };
+    for (const Case& c : cases) {
+        OptionsResult r = parseOptions(c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_FALSE(r.ok) << joined;
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << joined << "-> " << r.error;
+    }
+}
+
+TEST(CommandLineTest, numbers_are_parsed_strictly) {
+    struct Case { const char* text; bool ok; double value; };
+    const Case cases[] = {
+        {"0", true, 0}, {"2.5", true, 2.5}, {"-3", true, -3}, {"1e2", true, 100}, {".5", true, 0.5},
+        {"", false, 0}, {"nan", false, 0}, {"inf", false, 0}, {"-inf", false, 0}, {"0x10", false, 0},
+        {"1e999", false, 0}, {"2.5s", false, 0}, {" 1", false, 0}, {"1 ", false, 0}, {".", false, 0},
+        {"--1", false, 0}, {"1e", false, 0}, {"5000", false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -1;
+        EXPECT_EQ(parseNumber(c.text, -4000, 4000, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+    long long n = 0;
+    EXPECT_TRUE(parseInteger("9223372036854775807", LLONG_MIN, LLONG_MAX, n));
+    EXPECT_FALSE(parseInteger("9223372036854775808", LLONG_MIN, LLONG_MAX, n));
+    EXPECT_FALSE(parseInteger("-", LLONG_MIN, LLONG_MAX, n));
+    EXPECT_FALSE(parseInteger("11", 0, 10, n));
+}
+
+TEST(CommandLineTest, usage_and_version_text) {
+    EXPECT_NE(usage().find("--headless --script FILE"), std::string::npos);
+    EXPECT_NE(usage().find("--audio-log"), std::string::npos);
+    EXPECT_EQ(versionText().rfind("quorrin ", 0), 0u);
+}
+
+TEST(FrameClockTest, fixed_steps_with_capped_catch_up) {
+    FrameClock clock;
+    EXPECT_EQ(clock.advance(0), 0);
+    EXPECT_EQ(clock.advance(FrameClock::kStep * 0.5), 0);
+    EXPECT_EQ(clock.advance(FrameClock::kStep * 0.6), 1);   // the halves add up
+    EXPECT_NEAR(clock.pending(), FrameClock::kStep * 0.1, 1e-9);
+    EXPECT_EQ(clock.advance(FrameClock::kStep * 3), 3);
+    // A long stall runs at most five steps and drops the rest.
+    EXPECT_EQ(clock.advance(2.0), FrameClock::kMaxSteps);
+    EXPECT_LT(clock.pending(), FrameClock::kStep);
+    EXPECT_EQ(clock.advance(FrameClock::kStep * 0.5), 0);
+    EXPECT_EQ(clock.advance(-1), 0);
+    EXPECT_EQ(clock.advance(NAN), 0);
+}

@@ -1,0 +1,330 @@
+// Input: frame-to-design conversion, menus claiming touches, layers, back key and keys.
+#include "core_fixture.h"
+
+using namespace stage;
+using coretest::StageTest;
+
+namespace {
+
+class InputLayer : public Layer {
+public:
+    static InputLayer* create(bool touches, bool back) {
+        auto* l = new InputLayer();
+        l->init();
+        l->setTouchEnabled(touches);
+        l->setKeypadEnabled(back);
+        l->autorelease();
+        return l;
+    }
+    std::vector<Vec2> began, moved, ended;
+    int backs = 0;
+    std::vector<Key> keys;
+    bool useKeys = false;
+    void onTouchesBegan(const std::vector<Touch*>& t) override {
+        for (Touch* x : t) began.push_back(x->getLocation());
+    }
+    void onTouchesMoved(const std::vector<Touch*>& t) override {
+        for (Touch* x : t) moved.push_back(x->getLocation());
+    }
+    void onTouchesEnded(const std::vector<Touch*>& t) override {
+        for (Touch* x : t) ended.push_back(x->getLocation());
+    }
+    void keyBackClicked() override { ++backs; }
+    bool keyPressed(Key k) override {
+        keys.push_back(k);
+        return useKeys;
+    }
+};
+
+// A handler target as the game's layers are: a Ref with ...ButtonCallBack members.
+class Target : public Ref {
+public:
+    Target() = default;
+    std::vector<Ref*> presses;
+    void playButtonCallBack(Ref* sender) { presses.push_back(sender); }
+};
+
+Node* picture(float w, float h) {
+    Node* n = Node::create();
+    n->setContentSize(Size(w, h));
+    return n;
+}
+
+class InputTest : public StageTest {
+protected:
+    void SetUp() override {
+        m_view = GLView::getInstance();
+        m_view->setFrameSize(720, 1280);
+        m_view->setDesignResolutionSize(720, 1280, ResolutionPolicy::NoBorder);
+        director()->setOpenGLView(m_view);
+        m_scene = Scene::create();
+        m_layer = InputLayer::create(true, true);
+        m_scene->addChild(m_layer);
+        director()->runWithScene(m_scene);
+    }
+    // Touches in design points on a 720 x 1280 frame: y is only turned over.
+    void down(float x, float y, intptr_t id = 1) { send(&GLView::handleTouchesBegin, x, y, id); }
+    void move(float x, float y, intptr_t id = 1) { send(&GLView::handleTouchesMove, x, y, id); }
+    void up(float x, float y, intptr_t id = 1) { send(&GLView::handleTouchesEnd, x, y, id); }
+    void send(void (GLView::*fn)(int, intptr_t[], float[], float[]), float x, float y, intptr_t id) {
+        float px = x, py = 1280 - y;
+        (m_view->*fn)(1, &id, &px, &py);
+    }
+    // A one-item menu at p with a 100 x 50 item; the item's selected picture is returned too.
+    Menu* addMenu(Node* parent, Vec2 p, Target* target, MenuItemSprite** itemOut = nullptr) {
+        auto* item = MenuItemSprite::create(picture(100, 50), picture(100, 50), target,
+                                            menuHandler(&Target::playButtonCallBack));
+        Menu* menu = Menu::create(item);
+        menu->setPosition(p);
+        parent->addChild(menu);
+        if (itemOut) *itemOut = item;
+        return menu;
+    }
+    GLView* m_view = nullptr;
+    Scene* m_scene = nullptr;
+    InputLayer* m_layer = nullptr;
+};
+
+}  // namespace
+
+TEST(GLViewTest, no_border_conversion_of_frame_pixels_to_design_points) {
+    struct Case {
+        float fw, fh, scale;
+        Size visible;
+        Vec2 visibleOrigin;
+        float px, py;
+        Vec2 design;
+    };
+    const Case cases[] = {
+        {720, 1280, 1.0f, {720, 1280}, {0, 0}, 0, 0, {0, 1280}},
+        {720, 1280, 1.0f, {720, 1280}, {0, 0}, 100, 1180, {100, 100}},
+        {1080, 1920, 1.5f, {720, 1280}, {0, 0}, 540, 960, {360, 640}},
+        {1080, 1920, 1.5f, {720, 1280}, {0, 0}, 0, 1920, {0, 0}},
+        {1080, 1800, 1.5f, {720, 1200}, {0, 40}, 0, 0, {0, 1240}},
+        {1080, 1800, 1.5f, {720, 1200}, {0, 40}, 1080, 1800, {720, 40}},
+        {480, 800, 2.0f / 3, {720, 1200}, {0, 40}, 240, 400, {360, 640}},
+        {480, 800, 2.0f / 3, {720, 1200}, {0, 40}, 0, 0, {0, 1240}},
+    };
+    GLView* view = GLView::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fw << "x" << c.fh << " at " << c.px << "," << c.py);
+        view->setFrameSize(c.fw, c.fh);
+        view->setDesignResolutionSize(720, 1280, ResolutionPolicy::NoBorder);
+        EXPECT_NEAR(view->getScaleX(), c.scale, 1e-5f);
+        EXPECT_NEAR(view->getScaleY(), c.scale, 1e-5f);
+        EXPECT_NEAR(view->getVisibleSize().width, c.visible.width, 1e-2f);
+        EXPECT_NEAR(view->getVisibleSize().height, c.visible.height, 1e-2f);
+        EXPECT_NEAR(view->getVisibleOrigin().y, c.visibleOrigin.y, 1e-2f);
+        const Vec2 d = view->frameToDesign(c.px, c.py);
+        EXPECT_NEAR(d.x, c.design.x, 1e-2f);
+        EXPECT_NEAR(d.y, c.design.y, 1e-2f);
+        const Vec2 back = view->designToFrame(d);
+        EXPECT_NEAR(back.x, c.px, 1e-2f);
+        EXPECT_NEAR(back.y, c.py, 1e-2f);
+    }
+    stage::Director::getInstance()->purge();
+}
+
+TEST_F(InputTest, touches_reach_layers_in_design_points) {
+    m_view->setFrameSize(1080, 1800);
+    m_view->setDesignResolutionSize(720, 1280, ResolutionPolicy::NoBorder);
+    intptr_t id = 3;
+    float x = 540, y = 0;
+    m_view->handleTouchesBegin(1, &id, &x, &y);
+    y = 1800;
+    m_view->handleTouchesMove(1, &id, &x, &y);
+    m_view->handleTouchesEnd(1, &id, &x, &y);
+    ASSERT_EQ(m_layer->began.size(), 1u);
+    EXPECT_NEAR(m_layer->began[0].x, 360, 1e-3f);
+    EXPECT_NEAR(m_layer->began[0].y, 1240, 1e-3f);
+    ASSERT_EQ(m_layer->ended.size(), 1u);
+    EXPECT_NEAR(m_layer->ended[0].y, 40, 1e-3f);
+    EXPECT_EQ(director()->getTouchDispatcher()->activeTouchCount(), 0u);
+}
+
+TEST_F(InputTest, every_touch_enabled_layer_of_the_running_scene_hears_free_touches) {
+    InputLayer* second = InputLayer::create(true, false);
+    InputLayer* deaf = InputLayer::create(false, false);
+    m_layer->addChild(second);  // nested layers count too
+    m_scene->addChild(deaf);
+    down(10, 10);
+    up(10, 10);
+    EXPECT_EQ(m_layer->began.size(), 1u);
+    EXPECT_EQ(second->began.size(), 1u);
+    EXPECT_TRUE(deaf->began.empty());
+}
+
+TEST_F(InputTest, pressed_item_shows_its_selected_picture_and_fires_on_release_over_it) {
+    Target target;
+    MenuItemSprite* item = nullptr;
+    addMenu(m_layer, Vec2(200, 300), &target, &item);
+    EXPECT_TRUE(item->getNormalImage()->isVisible());
+    EXPECT_FALSE(item->getSelectedImage()->isVisible());
+
+    down(220, 310);
+    EXPECT_TRUE(item->isSelected());
+    EXPECT_TRUE(item->getSelectedImage()->isVisible());
+    EXPECT_FALSE(item->getNormalImage()->isVisible());
+    move(400, 310);  // off the item
+    EXPECT_FALSE(item->getSelectedImage()->isVisible());
+    move(160, 290);  // back on
+    EXPECT_TRUE(item->getSelectedImage()->isVisible());
+    up(160, 290);
+    EXPECT_FALSE(item->getSelectedImage()->isVisible());
+    ASSERT_EQ(target.presses.size(), 1u);
+    EXPECT_EQ(target.presses[0], item);
+    EXPECT_TRUE(m_layer->began.empty());  // claimed touches reach no layer
+    EXPECT_TRUE(m_layer->moved.empty());
+    EXPECT_TRUE(m_layer->ended.empty());
+
+    down(200, 300);
+    move(400, 300);
+    up(400, 300);  // released off the item: nothing
+    EXPECT_EQ(target.presses.size(), 1u);
+    EXPECT_TRUE(m_layer->ended.empty());
+}
+
+TEST_F(InputTest, the_menu_entered_last_claims_first) {
+    Target under, over;
+    Menu* first = addMenu(m_layer, Vec2(200, 300), &under);
+    Menu* second = addMenu(m_layer, Vec2(210, 300), &over);
+    (void)first;
+    down(205, 300);
+    up(205, 300);
+    EXPECT_TRUE(under.presses.empty());
+    EXPECT_EQ(over.presses.size(), 1u);
+
+    // Re-entering the first makes it the latest.
+    first->retain();
+    first->removeFromParentAndCleanup(false);
+    m_layer->addChild(first);
+    first->release();
+    down(205, 300);
+    up(205, 300);
+    EXPECT_EQ(under.presses.size(), 1u);
+    EXPECT_EQ(over.presses.size(), 1u);
+
+    second->removeFromParent();
+    first->removeFromParent();
+    down(205, 300);
+    up(205, 300);
+    EXPECT_EQ(m_layer->began.size(), 1u);  // no menu left: the layer hears it
+}
+
+TEST_F(InputTest, disabled_hidden_or_idle_menus_and_items_let_touches_through) {
+    struct Case {
+        const char* what;
+        void (*spoil)(Menu*, MenuItemSprite*, Layer*);
+    };
+    const Case cases[] = {
+        {"disabled menu", [](Menu* m, MenuItemSprite*, Layer*) { m->setEnabled(false); }},
+        {"disabled item", [](Menu*, MenuItemSprite* i, Layer*) { i->setEnabled(false); }},
+        {"hidden item", [](Menu*, MenuItemSprite* i, Layer*) { i->setVisible(false); }},
+        {"hidden parent", [](Menu*, MenuItemSprite*, Layer* holder) { holder->setVisible(false); }},
+        {"not in the scene", [](Menu* m, MenuItemSprite*, Layer*) { m->removeFromParentAndCleanup(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Target target;
+        Layer* holder = Layer::create();
+        m_layer->addChild(holder);
+        MenuItemSprite* item = nullptr;
+        Menu* menu = addMenu(holder, Vec2(200, 300), &target, &item);
+        menu->retain();
+        c.spoil(menu, item, holder);
+        m_layer->began.clear();
+        down(200, 300);
+        up(200, 300);
+        EXPECT_TRUE(target.presses.empty());
+        EXPECT_EQ(m_layer->began.size(), 1u);
+        holder->removeFromParent();
+        menu->release();
+    }
+}
+
+TEST_F(InputTest, item_disabled_while_pressed_does_not_fire) {
+    Target target;
+    MenuItemSprite* item = nullptr;
+    addMenu(m_layer, Vec2(200, 300), &target, &item);
+    down(200, 300);
+    item->setEnabled(false);
+    up(200, 300);
+    EXPECT_TRUE(target.presses.empty());
+    EXPECT_FALSE(item->isSelected());
+}
+
+TEST_F(InputTest, handler_may_remove_its_own_menu_and_replace_the_scene) {
+    Menu* menu = nullptr;
+    int fired = 0;
+    auto* item = MenuItemSprite::create(picture(100, 50), nullptr, [&](Ref*) {
+        ++fired;
+        menu->removeFromParentAndCleanup(true);
+        director()->replaceScene(Scene::create());
+    });
+    menu = Menu::create(item);
+    menu->setPosition(300, 300);
+    m_layer->addChild(menu);
+    AutoreleasePool::getInstance()->drain();  // only the layer holds the menu now
+    down(300, 300);
+    up(300, 300);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(m_layer->getChildrenCount(), 0u);
+    director()->mainLoop(1.0f / 60);
+    EXPECT_NE(director()->getRunningScene(), m_scene);
+}
+
+TEST_F(InputTest, menu_leaving_while_pressed_keeps_the_touch_from_the_layers) {
+    Target target;
+    Menu* menu = addMenu(m_layer, Vec2(200, 300), &target);
+    down(200, 300);
+    menu->removeFromParent();
+    move(210, 300);
+    up(210, 300);
+    EXPECT_TRUE(target.presses.empty());
+    EXPECT_TRUE(m_layer->moved.empty());
+    EXPECT_TRUE(m_layer->ended.empty());
+}
+
+TEST_F(InputTest, back_key_reaches_only_back_enabled_layers_of_the_running_scene) {
+    InputLayer* quiet = InputLayer::create(true, false);
+    InputLayer* nested = InputLayer::create(false, true);
+    m_scene->addChild(quiet);
+    quiet->addChild(nested);
+    Scene* other = Scene::create();
+    InputLayer* elsewhere = InputLayer::create(true, true);
+    other->addChild(elsewhere);
+    other->retain();
+    director()->getKeypadDispatcher()->dispatchBackKey();
+    EXPECT_EQ(m_layer->backs, 1);
+    EXPECT_EQ(nested->backs, 1);
+    EXPECT_EQ(quiet->backs, 0);
+    EXPECT_EQ(elsewhere->backs, 0);
+    other->release();
+}
+
+TEST_F(InputTest, keys_go_to_keyboard_enabled_layers_and_report_use) {
+    m_layer->setKeyboardEnabled(true);
+    EXPECT_FALSE(director()->getKeypadDispatcher()->dispatchKeyPressed(Key::Left));
+    m_layer->useKeys = true;
+    EXPECT_TRUE(director()->getKeypadDispatcher()->dispatchKeyPressed(Key::Space));
+    EXPECT_EQ(m_layer->keys, (std::vector<Key>{Key::Left, Key::Space}));
+    m_layer->setKeyboardEnabled(false);
+    EXPECT_FALSE(director()->getKeypadDispatcher()->dispatchKeyPressed(Key::Up));
+    EXPECT_EQ(m_layer->keys.size(), 2u);
+}
+
+TEST_F(InputTest, a_scene_change_drops_touches_that_are_down) {
+    Target target;
+    MenuItemSprite* item = nullptr;
+    addMenu(m_layer, Vec2(200, 300), &target, &item);
+    down(200, 300, 1);
+    down(600, 600, 2);
+    Scene* next = Scene::create();
+    InputLayer* fresh = InputLayer::create(true, true);
+    next->addChild(fresh);
+    director()->replaceScene(next);
+    director()->mainLoop(1.0f / 60);
+    EXPECT_EQ(director()->getTouchDispatcher()->activeTouchCount(), 0u);
+    up(600, 600, 2);
+    EXPECT_TRUE(fresh->ended.empty());
+}

@@ -1,0 +1,156 @@
+// The audio engine without a device: its log and its playing state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/AudioEngine.h"
+#include "platform/Director.h"
+#include "platform/FileUtils.h"
+
+using stage::AudioEngine;
+
+namespace {
+
+std::vector<std::string> lines(const AudioEngine* audio) {
+    std::vector<std::string> out;
+    for (const auto& e : audio->getLog()) out.push_back(e.line());
+    return out;
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audio = AudioEngine::getInstance();
+        audio->clearLog();
+        root = stage::FileUtils::getInstance()->getAssetRoot();
+    }
+    std::string full(const std::string& name) { return stage::FileUtils::getInstance()->fullPathForFilename(name); }
+    AudioEngine* audio = nullptr;
+    std::string root;
+};
+
+}  // namespace
+
+TEST_F(AudioTest, every_request_is_logged_with_its_word_file_and_volume) {
+    ASSERT_FALSE(audio->hasDevice());
+    audio->preloadEffect(full("sfx/SelectSound.ogg"));
+    audio->preloadBackgroundMusic(full("sfx/TitleTheme.mp3"));
+    audio->setEffectsVolume(1.0f);
+    audio->setBackgroundMusicVolume(1.0f);
+    audio->playEffect(full("sfx/Ready.ogg"));
+    audio->playBackgroundMusic(full("sfx/GamePlayTheme.mp3"), true);
+    audio->pauseBackgroundMusic();
+    audio->resumeBackgroundMusic();
+    audio->setBackgroundMusicVolume(0.0f);
+    audio->stopBackgroundMusic();
+    audio->stopAllEffects();
+    audio->playEffect("sfx/Go.ogg");   // a name below the root is logged as it is
+    const std::vector<std::string> expected = {
+        "0.000 preload-effect sfx/SelectSound.ogg",
+        "0.000 preload-music sfx/TitleTheme.mp3",
+        "0.000 effects-volume 1.0",
+        "0.000 music-volume 1.0",
+        "0.000 effect sfx/Ready.ogg",
+        "0.000 music sfx/GamePlayTheme.mp3",
+        "0.000 music-pause sfx/GamePlayTheme.mp3",
+        "0.000 music-resume sfx/GamePlayTheme.mp3",
+        "0.000 music-volume 0.0",
+        "0.000 music-stop sfx/GamePlayTheme.mp3",
+        "0.000 effects-stop",
+        "0.000 effect sfx/Go.ogg",
+    };
+    EXPECT_EQ(lines(audio), expected);
+    EXPECT_EQ(audio->getLog()[2].volume, 1.0f);
+    EXPECT_LT(audio->getLog()[0].volume, 0.0f);
+    EXPECT_TRUE(audio->getLog().back().file == "sfx/Go.ogg");
+}
+
+TEST_F(AudioTest, log_time_is_the_directors_total_time) {
+    stage::Director* director = stage::Director::getInstance();
+    for (int i = 0; i < 30; ++i) director->mainLoop(1.0f / 60);
+    audio->playEffect(full("sfx/Move.ogg"));
+    const auto& entry = audio->getLog().back();
+    EXPECT_EQ(entry.time, director->getTotalTime());
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%.3f ", static_cast<double>(director->getTotalTime()));
+    EXPECT_EQ(entry.line(), std::string(prefix) + "effect sfx/Move.ogg");
+}
+
+TEST_F(AudioTest, music_state_follows_play_pause_resume_stop_without_a_device) {
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    audio->pauseBackgroundMusic();   // nothing to pause
+    EXPECT_FALSE(audio->isBackgroundMusicPaused());
+    audio->playBackgroundMusic(full("sfx/TitleTheme.mp3"));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(audio->currentMusic(), "sfx/TitleTheme.mp3");
+    audio->pauseBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());   // paused music still counts as playing
+    EXPECT_TRUE(audio->isBackgroundMusicPaused());
+    audio->resumeBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPaused());
+    audio->playBackgroundMusic(full("sfx/GamePlayTheme.mp3"));
+    EXPECT_EQ(audio->currentMusic(), "sfx/GamePlayTheme.mp3");
+    audio->stopBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_FALSE(audio->isBackgroundMusicPaused());
+    audio->resumeBackgroundMusic();   // a stopped music does not come back
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(audio->playEffect(full("sfx/Move.ogg")), -1);
+}
+
+TEST_F(AudioTest, volumes_are_kept_within_zero_and_one) {
+    struct Case { float in; float out; const char* text; };
+    const Case cases[] = {{0.5f, 0.5f, "0.5"}, {1.7f, 1.0f, "1.0"}, {-0.2f, 0.0f, "0.0"}, {NAN, 0.0f, "0.0"}};
+    for (const Case& c : cases) {
+        audio->clearLog();
+        audio->setBackgroundMusicVolume(c.in);
+        audio->setEffectsVolume(c.in);
+        EXPECT_EQ(audio->getBackgroundMusicVolume(), c.out);
+        EXPECT_EQ(audio->getEffectsVolume(), c.out);
+        ASSERT_EQ(audio->getLog().size(), 2u);
+        EXPECT_EQ(audio->getLog()[0].line(), std::string("0.000 music-volume ") + c.text);
+        EXPECT_EQ(audio->getLog()[1].line(), std::string("0.000 effects-volume ") + c.text);
+    }
+}
+
+TEST_F(AudioTest, the_log_streams_to_a_file_and_writes_whole) {
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    audio->setLogFile(stream);
+    audio->playEffect(full("sfx/Ready.ogg"));
+    audio->setBackgroundMusicVolume(0);
+    audio->setLogFile(nullptr);
+    audio->playEffect(full("sfx/Go.ogg"));   // no longer streamed
+    std::rewind(stream);
+    char buffer[256] = {};
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, stream);
+    EXPECT_EQ(std::string(buffer, n), "0.000 effect sfx/Ready.ogg\n0.000 music-volume 0.0\n");
+    std::fclose(stream);
+
+    FILE* whole = std::tmpfile();
+    audio->writeLog(whole);
+    std::rewind(whole);
+    n = std::fread(buffer, 1, sizeof buffer - 1, whole);
+    EXPECT_EQ(std::string(buffer, n),
+              "0.000 effect sfx/Ready.ogg\n0.000 music-volume 0.0\n0.000 effect sfx/Go.ogg\n");
+    std::fclose(whole);
+}
+
+TEST_F(AudioTest, a_dummy_device_opens_and_keeps_the_state_and_log) {
+    audio->playBackgroundMusic(full("sfx/TitleTheme.mp3"));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+    EXPECT_TRUE(audio->hasDevice());
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->playEffect(full("sfx/no-such-file.ogg"));   // missing files stay silent
+    audio->pauseBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPaused());
+    audio->closeDevice();
+    EXPECT_FALSE(audio->hasDevice());
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(audio->getLog().size(), 3u);
+}

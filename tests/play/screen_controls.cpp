@@ -1,0 +1,259 @@
+// The play screen's controls: buttons, the held-button repeat, drag, swipe and tap gestures,
+// and the buttons of a scaled layer.
+#include "screen_fixture.h"
+
+#include "screens/OptionLayer.h"
+
+using namespace stage;
+
+namespace {
+const Vec2 kLeft(100, 90), kRight(270, 90), kRotate(440, 90), kDown(610, 90), kDrop(610, 250);
+const Vec2 kOpenSpace(300, 700);                    // on the well, no button there
+}  // namespace
+
+class PlayScreenControlsTest : public PlayScreenTest {
+protected:
+    void SetUp() override {
+        PlayScreenTest::SetUp();
+        OptionLayer* options = OptionLayer::getInstance();
+        options->m_gesture = options->m_rotate = options->m_forecast = true;
+    }
+    // A game with a fresh piece just spawned, far from the walls.
+    GamePlayLayer* freshPiece() {
+        GamePlayLayer* play = playing(classic);
+        EXPECT_NE(play, nullptr);
+        if (play) {
+            EXPECT_EQ(pieceColumn(play), 5);
+        }
+        return play;
+    }
+};
+
+TEST_F(PlayScreenControlsTest, held_left_moves_at_once_then_every_frame_after_0_3_s) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    const int moves = countAudio("effect", "sfx/BrickMove.ogg");
+    down(kLeft);
+    EXPECT_EQ(pieceColumn(play), 4) << "one column at once";
+    EXPECT_TRUE(play->m_leftHeld);
+    EXPECT_EQ(play->m_controlButtons[GamePlayLayer::kButtonLeft]->getColor(), Color3B(255, 0, 0));
+    EXPECT_EQ(countAudio("effect", "sfx/BrickMove.ogg"), moves + 1);
+    frames(17);                                    // 0.283 s held
+    EXPECT_EQ(pieceColumn(play), 4);
+    frames(1);                                     // 18 frames of 1/60 s add up to just over 0.3
+    EXPECT_EQ(pieceColumn(play), 3);
+    frames(1);
+    EXPECT_EQ(pieceColumn(play), 2) << "then one column a frame";
+    up(kLeft);
+    EXPECT_FALSE(play->m_leftHeld);
+    EXPECT_EQ(play->m_controlButtons[GamePlayLayer::kButtonLeft]->getColor(), Color3B(255, 255, 255));
+    const float column = pieceColumn(play);
+    frames(30);
+    EXPECT_EQ(pieceColumn(play), column);
+}
+
+TEST_F(PlayScreenControlsTest, held_right_repeats_too_but_not_while_a_drop_is_pending) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    down(kRight);
+    EXPECT_EQ(pieceColumn(play), 6);
+    frames(17);
+    EXPECT_EQ(pieceColumn(play), 6);
+    frames(1);
+    EXPECT_EQ(pieceColumn(play), 7);
+    up(kRight);
+
+    // A drop pending while left is held past 0.3 s: no sideways move, the piece locks where
+    // it stands.
+    down(kLeft);
+    frames(17);
+    BrickObject* piece = play->m_board->m_piece;
+    ASSERT_NE(piece, nullptr);
+    Brick* block = piece->m_bricks[0];
+    const float column = block->m_cell.x;
+    play->m_fastDrop = true;                       // as a swipe would leave it
+    frames(3);
+    EXPECT_EQ(countAudio("effect", "sfx/fastDown.wav"), 1);
+    EXPECT_FALSE(play->m_fastDrop);
+    EXPECT_EQ(block->m_cell.x, column) << "locked in its column";
+    up(kLeft);
+}
+
+TEST_F(PlayScreenControlsTest, down_moves_one_row_per_press_and_drop_hard_drops) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    BrickObject* piece = play->m_board->m_piece;
+    const float row = piece->m_pos.y;
+    down(kDown);
+    EXPECT_EQ(piece->m_pos.y, row - 1);
+    frames(10);
+    EXPECT_EQ(piece->m_pos.y, row - 1) << "holding down does not repeat";
+    up(kDown);
+
+    down(kDrop);
+    EXPECT_TRUE(play->m_fastDrop);
+    for (MotionStreak* trail : play->getStreak()) EXPECT_TRUE(trail->isVisible());
+    frames(1);
+    EXPECT_EQ(play->m_board->m_piece, nullptr);
+    EXPECT_EQ(countAudio("effect", "sfx/fastDown.wav"), 1);
+    up(kDrop);
+    EXPECT_FALSE(play->m_dropHeld);
+    frames(1);
+    EXPECT_NE(play->m_board->m_piece, nullptr) << "the next piece spawns a frame later";
+}
+
+TEST_F(PlayScreenControlsTest, rotate_button_follows_the_option) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    Sprite* clockwise = play->m_controlButtons[GamePlayLayer::kButtonRotateRight];
+    Sprite* counter = play->m_controlButtons[GamePlayLayer::kButtonRotateLeft];
+    EXPECT_TRUE(clockwise->isVisible());
+    EXPECT_FALSE(counter->isVisible());
+    EXPECT_TRUE(counter->isFlipX());
+    const int turns = countAudio("effect", "sfx/BrickRotate.wav");
+    tap(kRotate);
+    EXPECT_EQ(countAudio("effect", "sfx/BrickRotate.wav"), turns + 1);
+    EXPECT_FALSE(play->m_rotateRightHeld) << "released on touch end";
+
+    // Changed in the pause menu: the other button shows when play resumes.
+    play->pauseButtonCallBack(nullptr);
+    OptionLayer::getInstance()->m_rotate = false;
+    play->m_pauseMenuShown = false;
+    play->pauseButtonCallBack(nullptr);
+    EXPECT_FALSE(play->m_paused);
+    EXPECT_FALSE(clockwise->isVisible());
+    EXPECT_TRUE(counter->isVisible());
+    down(kRotate);
+    EXPECT_TRUE(play->m_rotateLeftHeld);
+    EXPECT_FALSE(play->m_rotateRightHeld);
+    up(kRotate);
+}
+
+TEST_F(PlayScreenControlsTest, drag_of_100_points_moves_two_columns) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    down(kOpenSpace);
+    for (int dx = 10; dx <= 100; dx += 10) move(kOpenSpace + Vec2(float(dx), 0));
+    EXPECT_EQ(pieceColumn(play), 7);
+    EXPECT_TRUE(play->m_dragged);
+    const int turns = countAudio("effect", "sfx/BrickRotate.wav");
+    up(kOpenSpace + Vec2(100, 0));
+    EXPECT_EQ(countAudio("effect", "sfx/BrickRotate.wav"), turns) << "a drag does not rotate";
+    EXPECT_FALSE(play->m_dragged);
+
+    // And back to the left.
+    down(kOpenSpace);
+    for (int dx = 10; dx <= 100; dx += 10) move(kOpenSpace - Vec2(float(dx), 0));
+    up(kOpenSpace - Vec2(100, 0));
+    EXPECT_EQ(pieceColumn(play), 5);
+}
+
+TEST_F(PlayScreenControlsTest, swipe_of_61_points_drops_once) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    down(kOpenSpace);
+    move(kOpenSpace - Vec2(0, 61));
+    EXPECT_TRUE(play->m_fastDrop);
+    EXPECT_FALSE(play->m_touchDown);
+    frames(1);
+    EXPECT_EQ(countAudio("effect", "sfx/fastDown.wav"), 1);
+    frames(1);
+    ASSERT_NE(play->m_board->m_piece, nullptr);
+    move(kOpenSpace - Vec2(0, 200));
+    move(kOpenSpace - Vec2(0, 300));
+    EXPECT_FALSE(play->m_fastDrop) << "one touch drops once";
+    frames(2);
+    EXPECT_EQ(countAudio("effect", "sfx/fastDown.wav"), 1);
+    up(kOpenSpace - Vec2(0, 300));
+}
+
+TEST_F(PlayScreenControlsTest, swipe_of_60_points_does_not_drop) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    down(kOpenSpace);
+    move(kOpenSpace - Vec2(0, 60));
+    EXPECT_FALSE(play->m_fastDrop);
+    EXPECT_TRUE(play->m_dragged);
+    up(kOpenSpace - Vec2(0, 60));
+}
+
+// A swipe whose touch ends before the drop ran leaves the drag flag set: the next tap only
+// clears it.
+TEST_F(PlayScreenControlsTest, tap_rotates_except_right_after_a_pending_swipe) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    const int turns = countAudio("effect", "sfx/BrickRotate.wav");
+    tap(kOpenSpace);
+    EXPECT_EQ(countAudio("effect", "sfx/BrickRotate.wav"), turns + 1);
+
+    down(kOpenSpace);
+    move(kOpenSpace - Vec2(0, 70));
+    up(kOpenSpace - Vec2(0, 70));
+    EXPECT_TRUE(play->m_dragged);
+    frames(3);
+    tap(kOpenSpace);
+    EXPECT_EQ(countAudio("effect", "sfx/BrickRotate.wav"), turns + 1);
+    EXPECT_FALSE(play->m_dragged);
+    tap(kOpenSpace);
+    EXPECT_EQ(countAudio("effect", "sfx/BrickRotate.wav"), turns + 2);
+}
+
+TEST_F(PlayScreenControlsTest, gestures_off_ignore_taps_and_drags) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    OptionLayer::getInstance()->m_gesture = false;
+    const int turns = countAudio("effect", "sfx/BrickRotate.wav");
+    tap(kOpenSpace);
+    down(kOpenSpace);
+    for (int dx = 10; dx <= 100; dx += 10) move(kOpenSpace + Vec2(float(dx), 0));
+    move(kOpenSpace + Vec2(100, -100));
+    up(kOpenSpace + Vec2(100, -100));
+    EXPECT_EQ(countAudio("effect", "sfx/BrickRotate.wav"), turns);
+    EXPECT_EQ(pieceColumn(play), 5);
+    EXPECT_FALSE(play->m_fastDrop);
+    tap(kLeft);
+    EXPECT_EQ(pieceColumn(play), 4) << "buttons still work";
+}
+
+TEST_F(PlayScreenControlsTest, input_is_ignored_while_paused) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    back();
+    ASSERT_TRUE(play->m_paused);
+    down(kLeft);
+    up(kLeft);
+    EXPECT_EQ(pieceColumn(play), 5);
+    EXPECT_FALSE(play->m_leftHeld);
+}
+
+// A cancelled touch lets go of its button: nothing keeps sliding the piece.
+TEST_F(PlayScreenControlsTest, cancelled_touch_releases_the_held_button) {
+    GamePlayLayer* play = freshPiece();
+    ASSERT_NE(play, nullptr);
+    down(kRight);
+    ASSERT_TRUE(play->m_rightHeld);
+    touch(&GLView::handleTouchesCancel, kRight);
+    EXPECT_FALSE(play->m_rightHeld);
+    frames(30);
+    EXPECT_EQ(pieceColumn(play), 6);
+}
+
+// On a 4:3 frame the layer is shown at 0.76 about its centre: a press where the left button
+// is drawn still hits it.
+TEST_F(PlayScreenControlsTest, buttons_of_the_scaled_layer_still_hit_on_a_4_3_frame) {
+    GamePlayLayer* play = playing(classic, 768, 1024);
+    ASSERT_NE(play, nullptr);
+    EXPECT_FLOAT_EQ(play->getScale(), 0.76f);
+    const Vec2 shown = onScreen(play, kLeft);
+    EXPECT_NEAR(shown.x, 360 + (100 - 360) * 0.76f, 0.01f);
+    EXPECT_NEAR(shown.y, 640 + (90 - 640) * 0.76f, 0.01f);
+    ASSERT_EQ(pieceColumn(play), 5);
+    down(shown);
+    EXPECT_TRUE(play->m_leftHeld);
+    EXPECT_EQ(pieceColumn(play), 4);
+    up(shown);
+    // The unscaled position of the button is now outside it (on the left edge, lower).
+    down(onScreen(play, kDrop));
+    EXPECT_TRUE(play->m_fastDrop);
+    up(onScreen(play, kDrop));
+}

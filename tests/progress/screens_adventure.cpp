@@ -1,0 +1,134 @@
+// The world select screen and the level grid: paths, locks, stars, totals and screen shapes.
+#include <string>
+
+#include "play/GamePlayLayer.h"
+#include "progress/AdventureLayer.h"
+#include "progress/AdventureWorldLayer.h"
+#include "progress/GameOverLayer.h"
+#include "progress/LevelSelect.h"
+#include "screens/NewGameLayer.h"
+#include "screens/ScreensFixture.h"
+
+using namespace stage;
+
+namespace {
+
+class AdventureTest : public ScreensTest {
+protected:
+    static void openGrid(int world) {
+        LevelSelect::getInstance()->m_world = world;
+        Director::getInstance()->replaceScene(AdventureScene::create());
+        frames(1);
+    }
+    // The level menus of the grid, by level number.
+    static Menu* levelMenu(int level) {
+        AdventureScene* scene = running<AdventureScene>();
+        if (!scene) return nullptr;
+        for (Node* child : scene->getLayer()->getChildren()) {
+            auto* menu = dynamic_cast<Menu*>(child);
+            if (menu && menu->getChildByTag(level)) return menu;
+        }
+        return nullptr;
+    }
+    static std::string totalText() {
+        for (Node* child : running<AdventureScene>()->getLayer()->getChildren())
+            if (auto* label = dynamic_cast<Label*>(child)) return label->getString();
+        return "";
+    }
+    static int openLevels() {
+        int open = 0;
+        for (int n = 1; n <= 20; ++n) open += levelMenu(n)->isEnabled() ? 1 : 0;
+        return open;
+    }
+};
+
+TEST_F(AdventureTest, title_to_world_select_to_grid_to_a_level) {
+    launch();
+    wait(2.0f);  // the title's buttons have flown in
+    tap(Vec2(360, 755));
+    wait(0.8f);
+    ASSERT_NE(running<AdventureWorldScene>(), nullptr);
+    EXPECT_EQ(LevelSelect::getInstance()->m_mode, 3);
+    wait(2.0f);  // the worlds have flown in
+    tap(Vec2(360, 645));  // Pro
+    wait(0.8f);
+    ASSERT_NE(running<AdventureScene>(), nullptr);
+    EXPECT_EQ(LevelSelect::getInstance()->m_world, 2);
+    EXPECT_EQ(totalText(), "Total Score: 0");
+
+    int before = clicks();
+    tap(Vec2(120, 960));  // level 1
+    frames(1);
+    EXPECT_EQ(clicks(), before + 1);
+    ASSERT_NE(running<GamePlayScene>(), nullptr);
+    EXPECT_EQ(LevelSelect::getInstance()->m_level, 1);
+    EXPECT_EQ(LevelSelect::getInstance()->m_missionText, "Get 100 points in 50 seconds");
+}
+
+TEST_F(AdventureTest, fresh_world_opens_level_one_only_and_locked_levels_ignore_taps) {
+    launch();
+    openGrid(1);
+    EXPECT_EQ(openLevels(), 1);
+    tap(Vec2(280, 960));  // level 2, locked
+    frames(1);
+    EXPECT_NE(running<AdventureScene>(), nullptr);
+}
+
+TEST_F(AdventureTest, winning_level_five_after_one_to_four_opens_six) {
+    launch();
+    LevelSelect* select = LevelSelect::getInstance();
+    select->m_world = 3;
+    select->setMode(3);
+    select->saveLevelComplete(4);
+    // Win level 5 through the results popup, as the play screen hands it over.
+    select->setLevel(5);
+    GameOverLayer* popup = GameOverLayer::getInstance();
+    popup->m_bestScore = 0;
+    popup->m_remain = 0;
+    popup->m_finalScore = 900;
+    popup->reset(1);
+    openGrid(3);
+    EXPECT_EQ(openLevels(), 6);
+    EXPECT_EQ(totalText(), "Total Score: 900");
+    // Another world is untouched.
+    openGrid(1);
+    EXPECT_EQ(openLevels(), 1);
+}
+
+TEST_F(AdventureTest, back_keys_lead_from_grid_to_worlds_to_title) {
+    launch();
+    openGrid(1);
+    back();
+    wait(0.8f);
+    EXPECT_NE(running<AdventureWorldScene>(), nullptr);
+    back();
+    wait(0.8f);
+    EXPECT_NE(running<NewGameScene>(), nullptr);
+}
+
+struct ShapeCase {
+    int w, h;
+    float scale;
+    Vec2 level1;
+};
+
+class AdventureShapeTest : public AdventureTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(AdventureShapeTest, grid_follows_the_shape_of_the_screen) {
+    const ShapeCase& c = GetParam();
+    launch(c.w, c.h);
+    openGrid(1);
+    Menu* first = levelMenu(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->getScale(), c.scale);
+    EXPECT_FLOAT_EQ(first->getPositionX(), c.level1.x);
+    EXPECT_FLOAT_EQ(first->getPositionY(), c.level1.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, AdventureShapeTest,
+                         ::testing::Values(ShapeCase{720, 1280, 1, Vec2(120, 960)},
+                                           ShapeCase{480, 800, 1, Vec2(120, 960)},
+                                           ShapeCase{640, 960, 0.93f, Vec2(110, 880)},
+                                           ShapeCase{768, 1024, 0.9f, Vec2(90, 810)}));
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The pause menu and the help popup over a running game, and the host's natives in every
+// state: no game on screen, a game running, its pause menu open.
+#include "ScreensFixture.h"
+
+#include "play/GamePlayLayer.h"
+#include "progress/FileOperation.h"
+#include "progress/GameOverLayer.h"
+#include "progress/LevelSelect.h"
+#include "screens/MenuLayer.h"
+#include "screens/NewGameLayer.h"
+#include "screens/OptionLayer.h"
+#include "screens/TutLayer.h"
+
+using namespace stage;
+
+class PauseTest : public ScreensTest {
+protected:
+    // A Classic game past its countdown. With firstGame the help popup opens as play starts.
+    GamePlayLayer* playing(bool firstGame = false) {
+        if (!firstGame) FileOperation::getInstance()->saveBool("sd_vantreolite_data_help_firstshow", false);
+        setStartMode("classic");
+        launch();
+        wait(5);
+        GamePlayScene* scene = running<GamePlayScene>();
+        return scene ? scene->getLayer() : nullptr;
+    }
+    // Opens the pause menu by the back key and lets its buttons arrive.
+    MenuLayer* paused(GamePlayLayer* play) {
+        back();
+        wait(1.1f);
+        MenuLayer* menu = MenuLayer::getInstance();
+        EXPECT_EQ(menu->getParent(), play);
+        EXPECT_TRUE(play->m_paused);
+        return menu;
+    }
+};
+
+TEST_F(PauseTest, pause_menu_slides_in_and_continue_resumes_after_0_6_s) {
+    GamePlayLayer* play = playing();
+    ASSERT_NE(play, nullptr);
+    MenuLayer* menu = paused(play);
+    for (int tag : {MenuLayer::kTagContinue, MenuLayer::kTagOptions, MenuLayer::kTagReplay, MenuLayer::kTagMain})
+        EXPECT_NEAR(menu->getChildByTag(tag)->getPositionX(), 360, 0.5f) << "tag " << tag;
+    EXPECT_EQ(menu->getChildByTag(MenuLayer::kTagDim)->getOpacity(), 100);
+    const int before = clicks();
+    tapMenu(menu->getChildByTag(MenuLayer::kTagContinue));
+    EXPECT_EQ(clicks(), before + 1);
+    wait(0.5f);
+    EXPECT_TRUE(play->m_paused);
+    wait(0.2f);
+    EXPECT_FALSE(play->m_paused);
+    EXPECT_FALSE(play->m_pauseMenuShown);
+    EXPECT_EQ(menu->getParent(), nullptr);
+    EXPECT_EQ(clicks(), before + 2) << "once on the press, once as the game resumes";
+}
+
+// Options over the pause menu; pressing options again only clicks; main takes the options
+// popup along so that the title can open it again.
+TEST_F(PauseTest, options_from_the_pause_menu_leave_with_it) {
+    GamePlayLayer* play = playing();
+    ASSERT_NE(play, nullptr);
+    MenuLayer* menu = paused(play);
+    OptionLayer* options = OptionLayer::getInstance();
+    menu->optionButtonCallBack(nullptr);
+    EXPECT_EQ(options->getParent(), menu);
+    const int before = clicks();
+    menu->optionButtonCallBack(nullptr);
+    EXPECT_EQ(clicks(), before + 1);
+    EXPECT_EQ(options->getParent(), menu);
+    menu->mainButtonCalBack(nullptr);
+    EXPECT_EQ(options->getParent(), nullptr);
+    EXPECT_EQ(menu->getParent(), nullptr);
+    frames(1);
+    NewGameScene* title = running<NewGameScene>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(GamePlayLayer::gamePlayLayer, nullptr);
+    wait(2);
+    tap(Vec2(360, 525));
+    EXPECT_EQ(options->getParent(), title->getLayer());
+}
+
+TEST_F(PauseTest, first_game_opens_help_and_close_resumes_with_two_clicks) {
+    GamePlayLayer* play = playing(true);
+    ASSERT_NE(play, nullptr);
+    TutLayer* help = TutLayer::getInstance();
+    ASSERT_EQ(help->getParent(), play);
+    EXPECT_TRUE(play->m_helpShown);
+    EXPECT_TRUE(play->m_paused);
+    const int before = clicks();
+    back();                                        // the play screen's back key closes the help
+    EXPECT_EQ(help->getParent(), nullptr);
+    EXPECT_FALSE(play->m_helpShown);
+    EXPECT_FALSE(play->m_paused);
+    EXPECT_EQ(clicks(), before + 2);
+}
+
+// ---- the host's natives ---------------------------------------------------------------------
+
+TEST_F(PauseTest, host_scores_by_type) {
+    LevelSelect* state = LevelSelect::getInstance();
+    state->setMode(1);
+    state->saveHighScore(1234, 0);
+    state->setMode(2);
+    state->saveHighScore(567, 0);
+    state->setMode(3);
+    struct Level { int world, level, score; };
+    for (Level l : {Level{1, 1, 100}, Level{1, 5, 250}, Level{2, 3, 40}, Level{3, 2, 999}}) {
+        state->m_world = l.world;
+        state->m_level = l.level;
+        state->saveHighScore(l.score, 0);
+    }
+    struct Case { int type, score; };
+    for (Case c : {Case{1, 1234}, Case{2, 567}, Case{3, 350}, Case{4, 40}, Case{0, 0}, Case{5, 0}, Case{-1, 0},
+                   Case{7, 0}})
+        EXPECT_EQ(hostGetScore(c.type), c.score) << "type " << c.type;
+}
+
+TEST_F(PauseTest, host_replay_with_no_game_leaves_the_title) {
+    launch();
+    wait(1);
+    Scene* title = Director::getInstance()->getRunningScene();
+    const int before = clicks();
+    hostReplay();
+    frames(2);
+    EXPECT_EQ(Director::getInstance()->getRunningScene(), title);
+    EXPECT_EQ(clicks(), before);
+}
+
+// gameOver before any game: a Classic game, set up as the Classic button does.
+TEST_F(PauseTest, host_game_over_on_the_title_starts_classic) {
+    launch();
+    wait(1);
+    hostGameOver();
+    frames(1);
+    ASSERT_NE(running<GamePlayScene>(), nullptr);
+    EXPECT_EQ(LevelSelect::getInstance()->m_mode, 1);
+    EXPECT_TRUE(LevelSelect::getInstance()->m_speedUp);
+    EXPECT_EQ(GamePlayLayer::gamePlayLayer, running<GamePlayScene>()->getLayer());
+}
+
+// Adventure chosen on the world screen but no level picked yet is no game to repeat either.
+TEST_F(PauseTest, host_game_over_with_no_level_picked_starts_classic) {
+    launch();
+    LevelSelect::getInstance()->setMode(3);
+    hostGameOver();
+    frames(1);
+    ASSERT_NE(running<GamePlayScene>(), nullptr);
+    EXPECT_EQ(LevelSelect::getInstance()->m_mode, 1);
+}
+
+TEST_F(PauseTest, host_game_over_repeats_the_current_mode) {
+    setStartMode("challenge");
+    launch();
+    GamePlayLayer* first = GamePlayLayer::gamePlayLayer;
+    hostGameOver();
+    frames(1);
+    ASSERT_NE(running<GamePlayScene>(), nullptr);
+    EXPECT_NE(GamePlayLayer::gamePlayLayer, first);
+    EXPECT_EQ(LevelSelect::getInstance()->m_mode, 2);
+}
+
+// Replay in the countdown, with no pause menu: the game starts again, nothing is paused.
+TEST_F(PauseTest, host_replay_during_play_restarts_without_pausing) {
+    GamePlayLayer* play = playing();
+    ASSERT_NE(play, nullptr);
+    hostReplay();
+    EXPECT_EQ(MenuLayer::getInstance()->getParent(), nullptr) << "the running game was not paused";
+    frames(1);
+    GamePlayScene* scene = running<GamePlayScene>();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(scene->getLayer(), play);
+    EXPECT_EQ(GamePlayLayer::gamePlayLayer, scene->getLayer());
+}
+
+// Replay and gameOver with the pause menu (and the options over it) open: a fresh game whose
+// own pause menu works.
+TEST_F(PauseTest, host_calls_with_the_pause_menu_open) {
+    for (bool gameOver : {false, true}) {
+        GamePlayLayer* play = GamePlayLayer::gamePlayLayer;
+        if (!play) play = playing();
+        ASSERT_NE(play, nullptr);
+        MenuLayer* menu = paused(play);
+        menu->optionButtonCallBack(nullptr);
+        if (gameOver)
+            hostGameOver();
+        else
+            hostReplay();
+        frames(1);
+        EXPECT_EQ(menu->getParent(), nullptr);
+        EXPECT_EQ(OptionLayer::getInstance()->getParent(), nullptr);
+        GamePlayScene* scene = running<GamePlayScene>();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_NE(scene->getLayer(), play);
+        wait(5);
+        EXPECT_FALSE(scene->getLayer()->m_paused);
+        paused(scene->getLayer());
+        menu->continueButtonCallBack(nullptr);
+        wait(0.7f);
+        EXPECT_FALSE(scene->getLayer()->m_paused);
+    }
+}
+
+TEST_F(PauseTest, host_exit_ends_the_director) {
+    launch();
+    hostExitGame();
+    frames(2);
+    EXPECT_TRUE(Director::getInstance()->isEnded());
+}

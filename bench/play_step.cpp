@@ -64,24 +64,32 @@ void BM_PlayFrameStep(benchmark::State& state) {
     FileOperation::getInstance()->saveBool("sd_vantreolite_data_help_firstshow", false);
 
     GamePlayLayer* play = freshGame();
-    int frame = 0;
+    int frame = 0, games = 1, rows = 0, falling = 0;
     std::vector<double> times;
     for (auto _ : state) {
         if (frame == kFramesPerGame || play->m_board->m_gameOver) {
             play = freshGame();
             frame = 0;
+            ++games;
         }
+        const float countdown = play->m_newRowCountdown;
         const auto start = std::chrono::steady_clock::now();
         Director::getInstance()->mainLoop(kFrame);
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         times.push_back(took.count());
         state.SetIterationTime(took.count() / 1e6);
         ++frame;
+        rows += play->m_newRowCountdown > countdown;
+        falling += play->m_board->m_piece != nullptr;
     }
     if (!times.empty()) {
         std::sort(times.begin(), times.end());
         state.counters["median_us"] = times[times.size() / 2];
         state.counters["p90_us"] = times[times.size() * 9 / 10];
+        // What the frames did: games built, rows risen, share of frames with a falling piece.
+        state.counters["games"] = games;
+        state.counters["rows_risen"] = rows;
+        state.counters["falling_share"] = double(falling) / double(times.size());
     }
     Director::getInstance()->purge();
     std::error_code ec;

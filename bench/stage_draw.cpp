@@ -72,11 +72,11 @@ void BM_DrawBusyScreen(benchmark::State& state) {
     for (int i = 0; i < kSprites; ++i) {
         Sprite* piece = Sprite::create(dir + "/piece.png");
         piece->setPosition(float(40 + drand48() * (kWidth - 80)), float(40 + drand48() * (kHeight - 80)));
-        if (getenv("TINT")) piece->setColor(Color3B(200,200,255));
+        piece->setColor(Color3B(Uint8(128 + lrand48() % 128), Uint8(128 + lrand48() % 128), 255));
         const float t = float(0.5 + drand48());
         const Vec2 step(float(drand48() * 160 - 80), float(drand48() * 160 - 80));
         piece->runAction(RepeatForever::create(Sequence::create(
-            Spawn::create(MoveBy::create(t, step), FadeTo::create(t, getenv("NOFADE") ? 255 : 60)),
+            Spawn::create(MoveBy::create(t, step), FadeTo::create(t, 60)),
             Spawn::create(MoveBy::create(t, step * -1), FadeIn::create(t)))));
         scene->addChild(piece);
     }

@@ -25,8 +25,10 @@ class Director {
 public:
     static Director* getInstance();
 
+    // The first scene enters at once (a fade as the first scene waits for the next frame).
     void runWithScene(Scene* scene);
-    // Takes effect at the start of the next frame. A TransitionFade as the scene fades.
+    // Takes effect at the start of the next frame. A TransitionFade as the scene fades; while
+    // it runs, getRunningScene() is the fade itself (its getInScene() is the scene to come).
     void replaceScene(Scene* scene);
     void end();                                    // next frame: tear down and stop
     bool isEnded() const { return m_ended; }
@@ -37,7 +39,7 @@ public:
     double getAnimationInterval() const { return m_animationInterval; }
     void setDisplayStats(bool on) { m_displayStats = on; }
 
-    Size getWinSize() const;                       // the design canvas once set
+    Size getWinSize() const;                       // the design canvas once set, else 720 x 1280
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     Scene* getRunningScene() const { return m_runningScene; }
@@ -58,7 +60,8 @@ public:
     TouchDispatcher* getTouchDispatcher() const { return m_touchDispatcher.get(); }
     KeypadDispatcher* getKeypadDispatcher() const { return m_keypadDispatcher.get(); }
 
-    // Tears down the running scene and resets the director to its first state (tests, exit).
+    // Tears down the running scene and resets the director to its first state (tests, exit):
+    // nothing pending, no time, the pool drained, no view and no renderer attached.
     void purge();
 
 private:

@@ -23,7 +23,9 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return m_policy; }
     float getScaleX() const { return m_scaleX; }   // pixels per design point
     float getScaleY() const { return m_scaleY; }
-    Vec2 getViewportOrigin() const { return m_viewportOrigin; }  // pixels; negative when cropped
+    // Where the canvas's top-left corner falls, in frame pixels from the frame's top-left;
+    // negative when cropped (the crop is equal on both sides, so it is also the bottom margin).
+    Vec2 getViewportOrigin() const { return m_viewportOrigin; }
     Size getVisibleSize() const;                   // design points actually on screen
     Vec2 getVisibleOrigin() const;                 // lower-left of the visible part, design points
     Vec2 frameToDesign(float px, float py) const;  // pixel (y down) to design point (y up)

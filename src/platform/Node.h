@@ -96,6 +96,8 @@ public:
     virtual void cleanup();                        // stops actions and steps, recursively
 
     // ---- actions ----------------------------------------------------------------------------
+    // The action starts at once (move, scale and fade actions read their start values now)
+    // and advances from the next frame in which the node is running and not paused.
     Action* runAction(Action* action);
     void stopAllActions();
     void stopAction(Action* action);

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -33,6 +34,43 @@ SDL_Color sdlColor(const Color3B& c, uint8_t a) { return SDL_Color{c.r, c.g, c.b
 SDL_FPoint toPixels(const AffineTransform& t, float x, float y) {
     const Vec2 p = t.apply(Vec2(x, y));
     return SDL_FPoint{p.x, p.y};
+}
+
+// The blending loops run hot in every build, debugging ones included.
+#if defined(__GNUC__) && !defined(__clang__)
+#define STAGE_HOT __attribute__((optimize("O3"), target_clones("avx2", "default")))
+#define STAGE_INLINE __attribute__((always_inline)) inline
+#else
+#define STAGE_HOT
+#define STAGE_INLINE inline
+#endif
+
+// x / 255, rounded, for x up to 255 * 255 * 2.
+STAGE_INLINE Uint32 div255(Uint32 x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// SDL's "blend" rule on ARGB8888 with the texture's colour and alpha modulation:
+// rgb = src·a + dst·(1 − a), alpha = a + dst alpha·(1 − a), where src and a are modulated.
+// Plain arithmetic on each channel, so that the compiler can do several pixels at once.
+STAGE_INLINE Uint32 blendPixel(Uint32 s, Uint32 d, Uint32 mr, Uint32 mg, Uint32 mb, Uint32 ma) {
+    const Uint32 a = div255((s >> 24) * ma);
+    const Uint32 ia = 255 - a;
+    const Uint32 r = div255(div255(((s >> 16) & 255) * mr) * a + ((d >> 16) & 255) * ia);
+    const Uint32 g = div255(div255(((s >> 8) & 255) * mg) * a + ((d >> 8) & 255) * ia);
+    const Uint32 b = div255(div255((s & 255) * mb) * a + (d & 255) * ia);
+    const Uint32 da = a + div255((d >> 24) * ia);
+    return (da << 24) | (r << 16) | (g << 8) | b;
+}
+
+STAGE_HOT void blendRow(Uint32* dst, const Uint32* src, int n, Uint32 mr, Uint32 mg, Uint32 mb, Uint32 ma) {
+    for (int i = 0; i < n; ++i) dst[i] = blendPixel(src[i], dst[i], mr, mg, mb, ma);
+}
+
+STAGE_HOT void blendRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n, Uint32 mr, Uint32 mg,
+                               Uint32 mb, Uint32 ma) {
+    for (int i = 0; i < n; ++i) dst[i] = blendPixel(src[columns[i]], dst[i], mr, mg, mb, ma);
 }
 
 }  // namespace
@@ -186,6 +224,11 @@ void Renderer::drawQuad(void* device, int texWidth, int texHeight, const Rect& r
                                                           flipX ? w : 0.0f, flipY ? 0.0f : h});
 
     SDL_Texture* texture = static_cast<SDL_Texture*>(device);
+    // SDL's software blits are quick for plain copies and plain blending, slow once the colour
+    // or the alpha is modulated (fading sprites): those we blend ourselves when upright.
+    if (m_surface && std::fabs(q.b) < 1e-6f && std::fabs(q.c) < 1e-6f && (alpha < 255 || tint != Color3B::WHITE)
+        && blendStraight(device, int(x0), int(y0), int(std::lround(w)), int(std::lround(h)), q, tint, alpha))
+        return;
     SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(texture, alpha);
     SDL_SetTextureBlendMode(texture, (blended || alpha < 255) ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -224,6 +267,55 @@ void Renderer::drawQuad(void* device, int texWidth, int texHeight, const Rect& r
     const SDL_FRect dst{centre.x - dw / 2, centre.y - dh / 2, dw, dh};
     SDL_RenderCopyExF(sdl(m_renderer), texture, &src, &dst, double(angle), nullptr,
                       mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+}
+
+// Off-screen only: an upright (possibly scaled or mirrored) texture blended straight into the
+// frame's pixels, nearest texel. False when the texture cannot be read this way.
+bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const AffineTransform& q,
+                             const Color3B& tint, uint8_t alpha) {
+    SDL_Texture* texture = static_cast<SDL_Texture*>(device);
+    Uint32 format = 0;
+    int access = 0, texW = 0, texH = 0;
+    if (SDL_QueryTexture(texture, &format, &access, &texW, &texH) != 0 || format != SDL_PIXELFORMAT_ARGB8888
+        || access != SDL_TEXTUREACCESS_STREAMING || w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > texW
+        || y0 + h > texH)
+        return false;
+    SDL_Surface* frame = static_cast<SDL_Surface*>(m_surface);
+    // Pixel edges as the SDL path rounds them.
+    const float ax = q.tx, bx = q.a * float(w) + q.tx, ay = q.ty, by = q.d * float(h) + q.ty;
+    const int left = int(std::lround(std::fmin(ax, bx))), right = int(std::lround(std::fmax(ax, bx)));
+    const int top = int(std::lround(std::fmin(ay, by))), bottom = int(std::lround(std::fmax(ay, by)));
+    const int clipLeft = std::max(left, 0), clipRight = std::min(right, m_width);
+    const int clipTop = std::max(top, 0), clipBottom = std::min(bottom, m_height);
+    if (clipLeft >= clipRight || clipTop >= clipBottom) return true;   // off the frame
+
+    // Texel of each pixel centre, through the inverse of the (diagonal) transform.
+    const float spanX = float(right - left), spanY = float(bottom - top);
+    auto texel = [](float fraction, int size, bool mirrored) {
+        int i = int(std::floor(fraction * float(size)));
+        i = std::clamp(i, 0, size - 1);
+        return mirrored ? size - 1 - i : i;
+    };
+    const int n = clipRight - clipLeft;
+    m_columns.resize(size_t(n));
+    for (int x = clipLeft; x < clipRight; ++x)
+        m_columns[size_t(x - clipLeft)] = x0 + texel((float(x - left) + 0.5f) / spanX, w, q.a < 0);
+    const bool contiguous = q.a > 0 && m_columns[size_t(n - 1)] - m_columns[0] == n - 1;
+
+    SDL_RenderFlush(sdl(m_renderer));              // what was queued goes below
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    const Uint32 mr = tint.r, mg = tint.g, mb = tint.b, ma = alpha;
+    for (int y = clipTop; y < clipBottom; ++y) {
+        const int row = y0 + texel((float(y - top) + 0.5f) / spanY, h, q.d < 0);
+        const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + row * pitch);
+        Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + clipLeft;
+        if (contiguous) blendRow(dst, src + m_columns[0], n, mr, mg, mb, ma);
+        else blendRowSampled(dst, src, m_columns.data(), n, mr, mg, mb, ma);
+    }
+    SDL_UnlockTexture(texture);
+    return true;
 }
 
 void Renderer::fillRect(const Size& size, const AffineTransform& transform, const Color4B& color) {
@@ -273,7 +365,27 @@ void Renderer::drawTriangles(Texture2D* texture, const std::vector<StreakVertex>
 
 void* Renderer::createDeviceTexture(void* sdlSurface) {
     if (!m_renderer || !sdlSurface) return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl(m_renderer), static_cast<SDL_Surface*>(sdlSurface));
+    SDL_Surface* surface = static_cast<SDL_Surface*>(sdlSurface);
+    SDL_Texture* texture = nullptr;
+    if (m_surface) {
+        // Off-screen: ARGB8888 and streaming, so that blendStraight can read its pixels (the
+        // software renderer hands them out without a copy).
+        SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                                ? surface
+                                : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (argb) {
+            texture = SDL_CreateTexture(sdl(m_renderer), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        argb->w, argb->h);
+            if (texture && SDL_UpdateTexture(texture, nullptr, argb->pixels, argb->pitch) != 0) {
+                SDL_DestroyTexture(texture);
+                texture = nullptr;
+            }
+            if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            if (argb != surface) SDL_FreeSurface(argb);
+        }
+    } else {
+        texture = SDL_CreateTextureFromSurface(sdl(m_renderer), surface);
+    }
     if (!texture) {
         std::fprintf(stderr, "stage: cannot make a texture: %s\n", SDL_GetError());
         return nullptr;

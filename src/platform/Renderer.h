@@ -75,6 +75,8 @@ private:
     void drawQuad(void* device, int texWidth, int texHeight, const Rect& rect,
                   const AffineTransform& transform, const Color3B& tint, uint8_t alpha,
                   bool flipX, bool flipY, bool blended);
+    bool blendStraight(void* device, int x0, int y0, int w, int h, const AffineTransform& texelToPixel,
+                       const Color3B& tint, uint8_t alpha);
     bool makeOffscreenTarget(int width, int height);
     void flush();
     Renderer* m_nextLive = nullptr;                // the list of live renderers
@@ -83,6 +85,7 @@ private:
     void* m_renderer = nullptr;                    // SDL_Renderer*
     int m_width = 0, m_height = 0;
     unsigned m_generation = 0;
+    std::vector<int> m_columns;                    // scratch of blendStraight
 };
 
 }  // namespace stage

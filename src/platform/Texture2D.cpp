@@ -1,7 +1,7 @@
 // Pictures and the cache that shares them.
 //
-// A texture decodes its file at once (to know its size), converts the pixels to the format
-// the renderers blit fastest and keeps them until its first draw makes a device texture;
+// A texture decodes its file at once (to know its size), converts the pixels to 32-bit ARGB
+// (the format of the off-screen frame: the renderers blit it fastest) and keeps them until its first draw makes a device texture;
 // then only the device texture remains. While many pictures wait for their first draw (the
 // game loads its whole catalogue at start) the pixels kept are capped: past the cap a
 // picture keeps only its size and reads the file again when it is first drawn.
@@ -62,8 +62,8 @@ bool Texture2D::load() {
     if (!decoded) return false;
     const bool alpha = SDL_ISPIXELFORMAT_ALPHA(decoded->format->format) || decoded->format->palette
                        || SDL_HasColorKey(decoded);
-    SDL_Surface* converted =
-        SDL_ConvertSurfaceFormat(decoded, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888, 0);
+    // One format for all: what the off-screen frame is, so that opaque pictures copy as is.
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(decoded);
     if (!converted) return false;
     freeSurface();
@@ -124,8 +124,7 @@ void* Texture2D::deviceTexture(Renderer& renderer) {
             reportMissing(m_path, IMG_GetError());
             return nullptr;
         }
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(
-            decoded, m_hasAlpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888, 0);
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(decoded);
         if (!converted) return nullptr;
         ++m_loadCount;

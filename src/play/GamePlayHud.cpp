@@ -36,7 +36,11 @@ Sprite* addSprite(Node* parent, const char* file, float x, float y, int z = 0) {
 
 Label* makeLabel(const std::string& text, float size) { return Label::create(text, kFont, size); }
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string twoDigits(int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
+}
 
 void playEffect(const char* file) { SoundManager::getInstance()->SMPlaySoundE(file); }
 

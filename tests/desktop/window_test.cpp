@@ -94,7 +94,7 @@ TEST_F(WindowTest, plays_in_a_window_hides_restores_clicks_and_quits) {
                           dir.path, dir.path / "game.out", dir.path / "game.err");
     ASSERT_GT(m_game, 0);
     // The title's music starts 3.5 s into its animation: frames are running.
-    ASSERT_TRUE(waitFor(log, "music sfx/TitleTheme.mp3", 30)) << readWhole(dir.path / "game.err");
+    ASSERT_TRUE(waitFor(log, " music sfx/TitleTheme.mp3", 30)) << readWhole(dir.path / "game.err");
 
     const std::string xdo = "DISPLAY=" + display + " xdotool ";
     std::string window = capture(xdo + "search --name Quorrin | head -1");
@@ -104,7 +104,7 @@ TEST_F(WindowTest, plays_in_a_window_hides_restores_clicks_and_quits) {
     std::system((xdo + "windowunmap " + window).c_str());
     EXPECT_TRUE(waitFor(log, "music-pause sfx/TitleTheme.mp3", 20)) << readWhole(log) << window;
     std::system((xdo + "windowmap " + window).c_str());
-    EXPECT_TRUE(waitFor(log, "music-resume sfx/TitleTheme.mp3", 20));
+    EXPECT_TRUE(waitFor(log, "music-resume sfx/TitleTheme.mp3", 20)) << readWhole(log);
 
     // The play button of the title, at design point (360, 870): window pixel (270, 307).
     std::system((xdo + "mousemove --window " + window + " 270 307 click 1").c_str());

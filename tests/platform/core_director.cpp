@@ -55,12 +55,14 @@ TEST_F(DirectorTest, the_latest_replacement_in_a_frame_wins) {
     director()->runWithScene(ProbeScene::create());
     ProbeScene* loser = ProbeScene::create();
     ProbeScene* winner = ProbeScene::create();
+    loser->retain();
     director()->replaceScene(loser);
     director()->replaceScene(winner);
     frames(1);
     EXPECT_EQ(director()->getRunningScene(), winner);
-    EXPECT_EQ(loser->enters + 0, 0);
-    AutoreleasePool::getInstance()->drain();
+    EXPECT_EQ(loser->enters, 0);
+    EXPECT_EQ(loser->getReferenceCount(), 1u);  // the director let go of it
+    loser->release();
     EXPECT_EQ(ProbeScene::alive, before + 1);
 }
 
@@ -84,6 +86,7 @@ protected:
 
 TEST_F(FadeTest, new_scene_enters_at_once_and_the_old_one_leaves_at_the_end) {
     const int before = ProbeScene::alive;
+    m_old->retain();  // to look at it after the director has let it go
     frames(1);
     EXPECT_TRUE(director()->isInTransition());
     EXPECT_TRUE(m_new->isRunning());
@@ -96,6 +99,8 @@ TEST_F(FadeTest, new_scene_enters_at_once_and_the_old_one_leaves_at_the_end) {
     EXPECT_EQ(director()->getRunningScene(), m_new);
     EXPECT_EQ(m_old->exits, 1);
     EXPECT_EQ(m_new->enters, 1);
+    EXPECT_EQ(m_old->getReferenceCount(), 1u);
+    m_old->release();
     EXPECT_EQ(ProbeScene::alive, before - 1);
 }
 
@@ -155,6 +160,8 @@ TEST_F(FadeTest, picture_darkens_the_old_scene_then_lightens_the_new_one) {
 
 TEST_F(FadeTest, replacing_during_a_fade_finishes_it_first) {
     const int before = ProbeScene::alive;
+    m_old->retain();
+    m_new->retain();
     frames(10);
     ProbeScene* third = ProbeScene::create();
     director()->replaceScene(third);
@@ -163,7 +170,8 @@ TEST_F(FadeTest, replacing_during_a_fade_finishes_it_first) {
     EXPECT_EQ(director()->getRunningScene(), third);
     EXPECT_EQ(m_old->exits, 1);
     EXPECT_EQ(m_new->exits, 1);
-    AutoreleasePool::getInstance()->drain();
+    m_old->release();
+    m_new->release();
     EXPECT_EQ(ProbeScene::alive, before - 1);  // old and new gone, third came
 }
 

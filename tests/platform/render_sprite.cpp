@@ -79,6 +79,9 @@ const SpriteCase kCases[] = {
          s->setRotation(45);
      }},
     {"halfOpaque", [](Sprite* s, Node*) { s->setOpacity(128); }},
+    {"flipXTinted", [](Sprite* s, Node*) { s->setFlipX(true); s->setColor(Color3B(128, 255, 64)); }},
+    {"scaledFlipYFaded", [](Sprite* s, Node*) { s->setScale(1.5f); s->setFlipY(true); s->setOpacity(180); }},
+    {"shrunkMirroredFaded", [](Sprite* s, Node*) { s->setScale(-0.75f, 0.75f); s->setOpacity(220); }},
     {"tintedFaded", [](Sprite* s, Node*) { s->setColor(Color3B(0, 255, 255)); s->setOpacity(200); }},
 };
 
@@ -176,6 +179,13 @@ TEST_F(SpriteDrawTest, TranslucentPicturesBlendOverWhatIsBelow) {
     drawFrame();
     EXPECT_TRUE(near(m_renderer->readPixel(100, 150), Color4B(255, 128, 128, 255), 3));
     EXPECT_TRUE(near(m_renderer->readPixel(85, 150), Color4B(255, 0, 0, 255)));
+    // Faded, the picture's own alpha and the opacity multiply; a tint multiplies the colour.
+    above->setOpacity(128);
+    drawFrame();
+    EXPECT_TRUE(near(m_renderer->readPixel(100, 150), Color4B(255, 64, 64, 255), 3));
+    above->setColor(Color3B(0, 0, 255));
+    drawFrame();
+    EXPECT_TRUE(near(m_renderer->readPixel(100, 150), Color4B(191, 0, 64, 255), 3));
 }
 
 TEST_F(SpriteDrawTest, InvisibleAndTransparentSpritesDrawNothing) {

@@ -32,6 +32,7 @@ protected:
         m_dataDir = dir;
         setenv("QUORRIN_DATA_DIR", m_dataDir.c_str(), 1);
         setSeedOverride(7);
+        stage::AudioEngine::getInstance()->clearLog();
     }
     void TearDown() override {
         std::error_code ignored;

@@ -1,5 +1,5 @@
-// Art: every picture of the store. Sizes follow the screen layouts of the game (see asset-sizes in the
-// table, AssetList.h); the drawings share one palette and the helpers of Paint.h.
+// Art: every picture of the store. Sizes follow the screen layouts of the game (noted at each
+// function); the drawings share one palette and the helpers of Paint.h.
 #pragma once
 
 #include "Paint.h"
@@ -64,6 +64,8 @@ Image artGo();
 Image artTopTab(const char* text, bool help);
 Image artMissionBoard();
 Image artSlice(int height, double alpha);
+
+// ---- hints and face parts (ArtHints.cpp) ----
 Image artHint(int n);
 Image artEye(int n);
 Image artEyeIn();

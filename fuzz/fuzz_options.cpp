@@ -1,0 +1,26 @@
+// The command line fed random bytes: the input is split at NUL bytes into arguments.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "desktop/Options.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> args(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) args.emplace_back();
+        else args.back().push_back(char(data[i]));
+    }
+    desktop::OptionsResult r = desktop::parseOptions(args);
+    if (r.ok == !r.error.empty()) __builtin_trap();   // an error text exactly when it fails
+    std::vector<const char*> argv = {"quorrin"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    desktop::parseOptions(int(argv.size()), argv.data());
+    long long n;
+    double d;
+    const std::string whole(reinterpret_cast<const char*>(data), size);
+    desktop::parseInteger(whole, -1000000, 1000000, n);
+    desktop::parseNumber(whole, -1e6, 1e6, d);
+    return 0;
+}

@@ -22,11 +22,13 @@ namespace {
 
 constexpr int kWidth = 720, kHeight = 1280, kSprites = 300;
 
-void writePicture(const std::string& path, int w, int h, Uint32 (*pixel)(const SDL_PixelFormat*, int, int, int, int)) {
+void writePicture(const std::string& path, int w, int h,
+                  Uint32 (*pixel)(const SDL_PixelFormat*, int, int, int, int)) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] = pixel(s->format, x, y, w, h);
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+                pixel(s->format, x, y, w, h);
     IMG_SavePNG(s, path.c_str());
     SDL_FreeSurface(s);
 }
@@ -35,7 +37,8 @@ void writePicture(const std::string& path, int w, int h, Uint32 (*pixel)(const S
 Uint32 backgroundPixel(const SDL_PixelFormat* f, int x, int y, int, int h) {
     const bool grid = x % 72 == 0 || y % 72 == 0;
     const Uint8 base = Uint8(30 + 60 * y / h);
-    return SDL_MapRGBA(f, Uint8(base / 2 + (grid ? 30 : 0)), Uint8(base / 2 + 10), Uint8(base + (grid ? 30 : 0)), 255);
+    return SDL_MapRGBA(f, Uint8(base / 2 + (grid ? 30 : 0)), Uint8(base / 2 + 10),
+                       Uint8(base + (grid ? 30 : 0)), 255);
 }
 
 Uint32 piecePixel(const SDL_PixelFormat* f, int x, int y, int w, int h) {
@@ -75,13 +78,13 @@ void BM_DrawBusyScreen(benchmark::State& state) {
         piece->setColor(Color3B(Uint8(128 + lrand48() % 128), Uint8(128 + lrand48() % 128), 255));
         const float t = float(0.5 + drand48());
         const Vec2 step(float(drand48() * 160 - 80), float(drand48() * 160 - 80));
-        piece->runAction(RepeatForever::create(Sequence::create(
-            Spawn::create(MoveBy::create(t, step), FadeTo::create(t, 60)),
-            Spawn::create(MoveBy::create(t, step * -1), FadeIn::create(t)))));
+        piece->runAction(RepeatForever::create(
+            Sequence::create(Spawn::create(MoveBy::create(t, step), FadeTo::create(t, 60)),
+                             Spawn::create(MoveBy::create(t, step * -1), FadeIn::create(t)))));
         scene->addChild(piece);
     }
     director->runWithScene(scene);
-    for (int i = 0; i < 10; ++i) director->mainLoop(1.0f / 60);   // textures made, caches warm
+    for (int i = 0; i < 10; ++i) director->mainLoop(1.0f / 60);  // textures made, caches warm
 
     std::vector<double> frames;
     for (auto _ : state) {

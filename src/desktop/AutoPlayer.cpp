@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/Director.h"
 #include "platform/GLView.h"
@@ -290,13 +289,10 @@ double botEvaluate(const BotGrid& grid, const BotGoal& goal) {
         if (depth > 0) wells += depth * (depth + 1) / 2;
     }
 
-    static double W[12] = {3.2, 9.3, 7.9, 1.0, 3.4, 0.5, 0.3, 8.0, 9, 2.0, 0.4, 1.2};
-    static bool loaded = false;
-    if (!loaded) { loaded = true; if (const char* e = getenv("BOTW")) { int i = 0; for (const char* q = e; *q && i < 12; ++i) { W[i] = atof(q); while (*q && *q != ',') ++q; if (*q) ++q; } } }
-    double value = -W[0] * rowTransitions - W[1] * columnTransitions - W[2] * holes - W[3] * holeDepth -
-                   W[4] * wells - W[5] * bumpiness - W[6] * total;
+    double value = -3.2 * rowTransitions - 9.3 * columnTransitions - 7.9 * holes - 1.0 * holeDepth -
+                   3.4 * wells - 0.5 * bumpiness - 0.3 * total;
     // Room to breathe: a tall stack is a near loss.
-    if (maxHeight > W[8]) value -= W[7] * (maxHeight - W[8]) * (maxHeight - W[8]);
+    if (maxHeight > 9) value -= 8.0 * (maxHeight - 9) * (maxHeight - 9);
 
     if (goal.yellowLine > 0) {
         if (maxHeight <= goal.yellowLine) return kGoalReached - total;
@@ -330,8 +326,8 @@ double pointsWeight(const BotGoal& goal, int score) {
     return 1.2;
 }
 
-constexpr double kPressCost = 0.4;
-constexpr double kLandingWeight = 2.0;
+constexpr double kPressCost = 0.4;     // a press costs time
+constexpr double kLandingWeight = 4.5;  // low landings keep the stack down
 constexpr int kSecondLook = 10;  // first placements looked at one piece further
 
 // Every turn and column of a piece, carried out on the copy.
@@ -523,7 +519,6 @@ void AutoPlayer::plan() {
     BotCombo combo{board->m_combo, board->m_comboWindow};
     m_target = botChoose(gridOf(board), piece, board->m_nextType, goal, timing, combo, board->m_score);
     if (!m_target.found) m_dropping = true;
-    if (getenv("BOTTRACE")) fprintf(stderr, "plan type %d at s%d c%d r%d -> s%d c%d v%.1f cd%d ft%.2f\n", piece.type, piece.state, piece.column, piece.row, m_target.state, m_target.column, m_target.value, m_cooldown, board->m_fallTimer);
 }
 
 void AutoPlayer::beforeFrame() {
@@ -556,7 +551,6 @@ void AutoPlayer::beforeFrame() {
         rotateDirection() > 0 ? GamePlayLayer::kButtonRotateRight : GamePlayLayer::kButtonRotateLeft;
     const auto* shape = dynamic_cast<const ShapeBrickObject*>(piece);
     const bool turns = shape && shape->getShape().turns;
-    if (getenv("BOTTRACE")) fprintf(stderr, "  at s%d c%d r%d drop%d\n", state, column, int(piece->m_pos.y), int(m_dropping));
     if (m_dropping) press(GamePlayLayer::kButtonDrop);
     else if (turns && state != m_target.state) press(rotateButton);
     else if (column < m_target.column) press(GamePlayLayer::kButtonRight);

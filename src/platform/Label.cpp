@@ -30,7 +30,8 @@ TTF_Font* sharedFont(const std::string& path, int size) {
     auto found = fonts->find(key);
     if (found != fonts->end()) return found->second;
     if (!TTF_WasInit() && TTF_Init() != 0) {
-        if (reported->insert("").second) std::fprintf(stderr, "stage: cannot start the text engine: %s\n", TTF_GetError());
+        if (reported->insert("").second)
+            std::fprintf(stderr, "stage: cannot start the text engine: %s\n", TTF_GetError());
         return nullptr;
     }
     TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
@@ -38,7 +39,7 @@ TTF_Font* sharedFont(const std::string& path, int size) {
         if (reported->insert(path).second)
             std::fprintf(stderr, "stage: cannot load font %s (%s)\n", path.c_str(),
                          path.empty() ? "no file name" : TTF_GetError());
-        return nullptr;                            // asked again next time: the file may come
+        return nullptr;  // asked again next time: the file may come
     }
     fonts->emplace(key, font);
     return font;
@@ -46,9 +47,12 @@ TTF_Font* sharedFont(const std::string& path, int size) {
 
 int ttfAlignment(TextAlignment a) {
     switch (a) {
-        case TextAlignment::Left: return TTF_WRAPPED_ALIGN_LEFT;
-        case TextAlignment::Right: return TTF_WRAPPED_ALIGN_RIGHT;
-        case TextAlignment::Center: break;
+        case TextAlignment::Left:
+            return TTF_WRAPPED_ALIGN_LEFT;
+        case TextAlignment::Right:
+            return TTF_WRAPPED_ALIGN_RIGHT;
+        case TextAlignment::Center:
+            break;
     }
     return TTF_WRAPPED_ALIGN_CENTER;
 }
@@ -62,7 +66,9 @@ Label* Label::create(const std::string& text, const std::string& fontFile, float
     return label;
 }
 
-Label::~Label() { releasePicture(); }
+Label::~Label() {
+    releasePicture();
+}
 
 bool Label::initLabel(const std::string& text, const std::string& fontFile, float fontSize) {
     Node::init();
@@ -86,17 +92,21 @@ void Label::setString(const std::string& text) {
     renderIfDirty();
 }
 
-void Label::setColor(const Color3B& c) { Node::setColor(c); }   // a tint: nothing to render
+void Label::setColor(const Color3B& c) {
+    Node::setColor(c);
+}  // a tint: nothing to render
 
 void Label::setAlignment(TextAlignment a) {
     if (a == m_alignment) return;
     m_alignment = a;
-    if (m_text.find('\n') == std::string::npos) return;   // one line: nothing moves
+    if (m_text.find('\n') == std::string::npos) return;  // one line: nothing moves
     m_dirty = true;
     renderIfDirty();
 }
 
-bool Label::isEmptyPicture() const { return !m_surface && !m_device; }
+bool Label::isEmptyPicture() const {
+    return !m_surface && !m_device;
+}
 
 void Label::measure() {
     TTF_Font* font = static_cast<TTF_Font*>(m_font);
@@ -116,7 +126,8 @@ void Label::measure() {
     size_t start = 0;
     while (true) {
         const size_t end = m_text.find('\n', start);
-        const std::string line = m_text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string line =
+            m_text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         int w = 0, h = 0;
         TTF_SizeUTF8(font, line.c_str(), &w, &h);
         widest = std::max(widest, w);
@@ -152,7 +163,7 @@ void Label::renderIfDirty() {
     if (m_text.find('\n') == std::string::npos) {
         picture = TTF_RenderUTF8_Blended(font, m_text.c_str(), white);
     } else {
-        TTF_SetFontWrappedAlign(font, ttfAlignment(m_alignment));   // the font is shared: set it each time
+        TTF_SetFontWrappedAlign(font, ttfAlignment(m_alignment));  // the font is shared: set it each time
         picture = TTF_RenderUTF8_Blended_Wrapped(font, m_text.c_str(), white, 0);
     }
     if (!picture) {
@@ -173,7 +184,7 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform, uint8_t d
     if (!m_device || m_deviceGeneration != renderer.getGeneration()) {
         if (!m_surface) {
             if (m_text.empty() || !m_font) return;
-            m_dirty = true;                        // the pixels went with the old device texture
+            m_dirty = true;  // the pixels went with the old device texture
             renderIfDirty();
             if (!m_surface) return;
         }

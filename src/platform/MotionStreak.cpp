@@ -44,13 +44,16 @@ void MotionStreak::onEnter() {
 void MotionStreak::update(float dt) {
     for (Point& p : m_points) p.age += dt;
     // Oldest first, so the dead ones are a prefix.
-    auto alive = std::find_if(m_points.begin(), m_points.end(), [this](const Point& p) { return p.age < m_fade; });
+    auto alive =
+        std::find_if(m_points.begin(), m_points.end(), [this](const Point& p) { return p.age < m_fade; });
     m_points.erase(m_points.begin(), alive);
     if (m_points.empty() || m_points.back().position.distance(m_position) > m_minSeg)
         m_points.push_back(Point{m_position, 0});
 }
 
-void MotionStreak::reset() { m_points.clear(); }
+void MotionStreak::reset() {
+    m_points.clear();
+}
 
 void MotionStreak::visit(Renderer& renderer, const AffineTransform& parentTransform, uint8_t parentOpacity) {
     if (!m_visible) return;

@@ -25,11 +25,17 @@ namespace {
 Renderer* s_firstLive = nullptr;
 unsigned s_lastGeneration = 0;
 
-unsigned newGeneration() { return ++s_lastGeneration; }
+unsigned newGeneration() {
+    return ++s_lastGeneration;
+}
 
-SDL_Renderer* sdl(void* r) { return static_cast<SDL_Renderer*>(r); }
+SDL_Renderer* sdl(void* r) {
+    return static_cast<SDL_Renderer*>(r);
+}
 
-SDL_Color sdlColor(const Color3B& c, uint8_t a) { return SDL_Color{c.r, c.g, c.b, a}; }
+SDL_Color sdlColor(const Color3B& c, uint8_t a) {
+    return SDL_Color{c.r, c.g, c.b, a};
+}
 
 SDL_FPoint toPixels(const AffineTransform& t, float x, float y) {
     const Vec2 p = t.apply(Vec2(x, y));
@@ -68,8 +74,8 @@ STAGE_HOT void blendRow(Uint32* dst, const Uint32* src, int n, Uint32 mr, Uint32
     for (int i = 0; i < n; ++i) dst[i] = blendPixel(src[i], dst[i], mr, mg, mb, ma);
 }
 
-STAGE_HOT void blendRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n, Uint32 mr, Uint32 mg,
-                               Uint32 mb, Uint32 ma) {
+STAGE_HOT void blendRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n, Uint32 mr,
+                               Uint32 mg, Uint32 mb, Uint32 ma) {
     for (int i = 0; i < n; ++i) dst[i] = blendPixel(src[columns[i]], dst[i], mr, mg, mb, ma);
 }
 
@@ -101,7 +107,8 @@ Renderer* Renderer::liveRendererWithGeneration(unsigned generation) {
 bool Renderer::makeOffscreenTarget(int width, int height) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) {
-        std::fprintf(stderr, "stage: cannot make a %dx%d picture to draw into: %s\n", width, height, SDL_GetError());
+        std::fprintf(stderr, "stage: cannot make a %dx%d picture to draw into: %s\n", width, height,
+                     SDL_GetError());
         return false;
     }
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
@@ -134,7 +141,8 @@ std::unique_ptr<Renderer> Renderer::createOffscreen(int width, int height) {
 std::unique_ptr<Renderer> Renderer::createForWindow(void* sdlWindow) {
     if (!sdlWindow) return nullptr;
     SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
-    SDL_Renderer* sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    SDL_Renderer* sdlRenderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, 0);
     if (!sdlRenderer) {
         std::fprintf(stderr, "stage: cannot draw into the window: %s\n", SDL_GetError());
@@ -186,8 +194,10 @@ void Renderer::flush() {
 
 void Renderer::endFrame() {
     if (!m_renderer) return;
-    if (m_window) SDL_RenderPresent(sdl(m_renderer));
-    else flush();
+    if (m_window)
+        SDL_RenderPresent(sdl(m_renderer));
+    else
+        flush();
 }
 
 void Renderer::drawTexture(Texture2D* texture, const Rect& rect, const AffineTransform& transform,
@@ -217,17 +227,18 @@ void Renderer::drawQuad(void* device, int texWidth, int texHeight, const Rect& r
     const float offsetX = flipX ? rect.getMaxX() - x1 : x0 - rect.getMinX();
     const float offsetY = flipY ? y0 - rect.getMinY() : rect.getMaxY() - y1;
 
-    const AffineTransform local = canvasToPixels().concat(transform).concat(
-        AffineTransform{1, 0, 0, 1, offsetX, offsetY});
+    const AffineTransform local =
+        canvasToPixels().concat(transform).concat(AffineTransform{1, 0, 0, 1, offsetX, offsetY});
     // q: texel coordinates inside the clipped part (y down from its top-left) -> pixels.
     const AffineTransform q = local.concat(AffineTransform{flipX ? -1.0f : 1.0f, 0, 0, flipY ? 1.0f : -1.0f,
-                                                          flipX ? w : 0.0f, flipY ? 0.0f : h});
+                                                           flipX ? w : 0.0f, flipY ? 0.0f : h});
 
     SDL_Texture* texture = static_cast<SDL_Texture*>(device);
     // SDL's software blits are quick for plain copies and plain blending, slow once the colour
     // or the alpha is modulated (fading sprites): those we blend ourselves when upright.
-    if (m_surface && std::fabs(q.b) < 1e-6f && std::fabs(q.c) < 1e-6f && (alpha < 255 || tint != Color3B::WHITE)
-        && blendStraight(device, int(x0), int(y0), int(std::lround(w)), int(std::lround(h)), q, tint, alpha))
+    if (m_surface && std::fabs(q.b) < 1e-6f && std::fabs(q.c) < 1e-6f &&
+        (alpha < 255 || tint != Color3B::WHITE) &&
+        blendStraight(device, int(x0), int(y0), int(std::lround(w)), int(std::lround(h)), q, tint, alpha))
         return;
     SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(texture, alpha);
@@ -252,14 +263,15 @@ void Renderer::drawQuad(void* device, int texWidth, int texHeight, const Rect& r
         return;
     }
 
-    float angle = std::atan2(q.b, q.a) * float(180.0 / M_PI);   // clockwise on screen (y down)
+    float angle = std::atan2(q.b, q.a) * float(180.0 / M_PI);  // clockwise on screen (y down)
     const bool mirrored = det < 0;
     const Vec2 centre = q.apply(Vec2(w / 2, h / 2));
     const float dw = sx * w, dh = sy * h;
     if (std::fabs(angle) < 1e-3f && !mirrored) {
         // The common case: straight. Edges go to whole pixels so that tiles meet.
         const float left = std::round(centre.x - dw / 2), top = std::round(centre.y - dh / 2);
-        const SDL_FRect dst{left, top, std::round(centre.x + dw / 2) - left, std::round(centre.y + dh / 2) - top};
+        const SDL_FRect dst{left, top, std::round(centre.x + dw / 2) - left,
+                            std::round(centre.y + dh / 2) - top};
         SDL_RenderCopyF(sdl(m_renderer), texture, &src, &dst);
         return;
     }
@@ -276,9 +288,9 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
     SDL_Texture* texture = static_cast<SDL_Texture*>(device);
     Uint32 format = 0;
     int access = 0, texW = 0, texH = 0;
-    if (SDL_QueryTexture(texture, &format, &access, &texW, &texH) != 0 || format != SDL_PIXELFORMAT_ARGB8888
-        || access != SDL_TEXTUREACCESS_STREAMING || w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > texW
-        || y0 + h > texH)
+    if (SDL_QueryTexture(texture, &format, &access, &texW, &texH) != 0 ||
+        format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING || w <= 0 || h <= 0 ||
+        x0 < 0 || y0 < 0 || x0 + w > texW || y0 + h > texH)
         return false;
     SDL_Surface* frame = static_cast<SDL_Surface*>(m_surface);
     // Pixel edges as the SDL path rounds them.
@@ -287,7 +299,7 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
     const int top = int(std::lround(std::fmin(ay, by))), bottom = int(std::lround(std::fmax(ay, by)));
     const int clipLeft = std::max(left, 0), clipRight = std::min(right, m_width);
     const int clipTop = std::max(top, 0), clipBottom = std::min(bottom, m_height);
-    if (clipLeft >= clipRight || clipTop >= clipBottom) return true;   // off the frame
+    if (clipLeft >= clipRight || clipTop >= clipBottom) return true;  // off the frame
 
     // Texel of each pixel centre, through the inverse of the (diagonal) transform.
     const float spanX = float(right - left), spanY = float(bottom - top);
@@ -302,7 +314,7 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
         m_columns[size_t(x - clipLeft)] = x0 + texel((float(x - left) + 0.5f) / spanX, w, q.a < 0);
     const bool contiguous = q.a > 0 && m_columns[size_t(n - 1)] - m_columns[0] == n - 1;
 
-    SDL_RenderFlush(sdl(m_renderer));              // what was queued goes below
+    SDL_RenderFlush(sdl(m_renderer));  // what was queued goes below
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
@@ -310,9 +322,12 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
     for (int y = clipTop; y < clipBottom; ++y) {
         const int row = y0 + texel((float(y - top) + 0.5f) / spanY, h, q.d < 0);
         const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + row * pitch);
-        Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + clipLeft;
-        if (contiguous) blendRow(dst, src + m_columns[0], n, mr, mg, mb, ma);
-        else blendRowSampled(dst, src, m_columns.data(), n, mr, mg, mb, ma);
+        Uint32* dst =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + clipLeft;
+        if (contiguous)
+            blendRow(dst, src + m_columns[0], n, mr, mg, mb, ma);
+        else
+            blendRowSampled(dst, src, m_columns.data(), n, mr, mg, mb, ma);
     }
     SDL_UnlockTexture(texture);
     return true;
@@ -358,7 +373,8 @@ void Renderer::drawTriangles(Texture2D* texture, const std::vector<StreakVertex>
     for (size_t i = 0; i < count; ++i) {
         const StreakVertex& v = vertices[i];
         out.push_back(SDL_Vertex{toPixels(t, v.position.x, v.position.y),
-                                 SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, v.v}});
+                                 SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a},
+                                 {v.u, v.v}});
     }
     SDL_RenderGeometry(sdl(m_renderer), device, out.data(), int(out.size()), nullptr, 0);
 }
@@ -374,8 +390,8 @@ void* Renderer::createDeviceTexture(void* sdlSurface) {
                                 ? surface
                                 : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
         if (argb) {
-            texture = SDL_CreateTexture(sdl(m_renderer), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        argb->w, argb->h);
+            texture = SDL_CreateTexture(sdl(m_renderer), SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
             if (texture && SDL_UpdateTexture(texture, nullptr, argb->pixels, argb->pitch) != 0) {
                 SDL_DestroyTexture(texture);
                 texture = nullptr;
@@ -402,7 +418,8 @@ void Renderer::destroyDeviceTexture(void* device) {
 
 bool Renderer::saveFrame(const std::string& pngPath) {
     if (!m_renderer) {
-        std::fprintf(stderr, "stage: cannot save the frame as %s: nothing to read it from\n", pngPath.c_str());
+        std::fprintf(stderr, "stage: cannot save the frame as %s: nothing to read it from\n",
+                     pngPath.c_str());
         return false;
     }
     flush();
@@ -410,11 +427,13 @@ bool Renderer::saveFrame(const std::string& pngPath) {
     if (m_surface) {
         result = IMG_SavePNG(static_cast<SDL_Surface*>(m_surface), pngPath.c_str());
     } else {
-        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* shot =
+            SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!shot) {
             result = -1;
         } else {
-            result = SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
+            result = SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                          shot->pitch);
             if (result == 0) result = IMG_SavePNG(shot, pngPath.c_str());
             SDL_FreeSurface(shot);
         }
@@ -435,7 +454,8 @@ Color4B Renderer::readPixel(int x, int y) {
         pixel = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
     } else {
         const SDL_Rect r{x, y, 1, 1};
-        if (SDL_RenderReadPixels(sdl(m_renderer), &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) return Color4B();
+        if (SDL_RenderReadPixels(sdl(m_renderer), &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0)
+            return Color4B();
     }
     return Color4B(uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), uint8_t(pixel >> 24));
 }

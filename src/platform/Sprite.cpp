@@ -10,14 +10,16 @@ namespace {
 
 template <class Init>
 Sprite* made(Sprite* sprite, Init init) {
-    init(sprite);                                  // a missing picture leaves it empty
+    init(sprite);  // a missing picture leaves it empty
     sprite->autorelease();
     return sprite;
 }
 
 }  // namespace
 
-Sprite::Sprite() { m_anchorPoint = Vec2(0.5f, 0.5f); }
+Sprite::Sprite() {
+    m_anchorPoint = Vec2(0.5f, 0.5f);
+}
 
 Sprite::~Sprite() {
     if (m_texture) m_texture->release();
@@ -49,11 +51,11 @@ bool Sprite::init() {
     return true;
 }
 
-
 // The init functions never call the virtual init(): a subclass's init may call them.
 bool Sprite::initWithTexture(Texture2D* texture) {
     if (!texture) return initWithTexture(nullptr, Rect());
-    return initWithTexture(texture, Rect(0, 0, float(texture->getPixelsWide()), float(texture->getPixelsHigh())));
+    return initWithTexture(texture,
+                           Rect(0, 0, float(texture->getPixelsWide()), float(texture->getPixelsHigh())));
 }
 
 bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
@@ -79,7 +81,8 @@ void Sprite::setTexture(Texture2D* texture) {
     if (texture) texture->retain();
     if (m_texture) m_texture->release();
     m_texture = texture;
-    setTextureRect(texture ? Rect(0, 0, float(texture->getPixelsWide()), float(texture->getPixelsHigh())) : Rect());
+    setTextureRect(texture ? Rect(0, 0, float(texture->getPixelsWide()), float(texture->getPixelsHigh()))
+                           : Rect());
 }
 
 void Sprite::setTextureRect(const Rect& rect) {

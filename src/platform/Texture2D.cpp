@@ -1,10 +1,10 @@
 // Pictures and the cache that shares them.
 //
 // A texture decodes its file at once (to know its size), converts the pixels to 32-bit ARGB
-// (the format of the off-screen frame: the renderers blit it fastest) and keeps them until its first draw makes a device texture;
-// then only the device texture remains. While many pictures wait for their first draw (the
-// game loads its whole catalogue at start) the pixels kept are capped: past the cap a
-// picture keeps only its size and reads the file again when it is first drawn.
+// (the format of the off-screen frame: the renderers blit it fastest) and keeps them until its first draw
+// makes a device texture; then only the device texture remains. While many pictures wait for their first draw
+// (the game loads its whole catalogue at start) the pixels kept are capped: past the cap a picture keeps only
+// its size and reads the file again when it is first drawn.
 #include "platform/Texture2D.h"
 
 #include <SDL.h>
@@ -23,7 +23,9 @@ namespace {
 constexpr size_t kPendingPixelBudget = 24u << 20;  // bytes of decoded pixels waiting for a draw
 size_t s_pendingBytes = 0;
 
-size_t surfaceBytes(const SDL_Surface* s) { return size_t(s->pitch) * size_t(s->h); }
+size_t surfaceBytes(const SDL_Surface* s) {
+    return size_t(s->pitch) * size_t(s->h);
+}
 
 // One console line per picture that cannot be read, however often it is asked for.
 void reportMissing(const std::string& shownName, const char* reason) {
@@ -38,7 +40,9 @@ TextureCache* s_cache = nullptr;
 
 // ---- Texture2D --------------------------------------------------------------------------------
 
-Texture2D* Texture2D::createWithFile(const std::string& fullPath) { return createWithFile(fullPath, fullPath); }
+Texture2D* Texture2D::createWithFile(const std::string& fullPath) {
+    return createWithFile(fullPath, fullPath);
+}
 
 Texture2D* Texture2D::createWithFile(const std::string& fullPath, const std::string& shownName) {
     Texture2D* texture = new Texture2D();
@@ -60,8 +64,8 @@ Texture2D::~Texture2D() {
 bool Texture2D::load() {
     SDL_Surface* decoded = IMG_Load(m_path.c_str());
     if (!decoded) return false;
-    const bool alpha = SDL_ISPIXELFORMAT_ALPHA(decoded->format->format) || decoded->format->palette
-                       || SDL_HasColorKey(decoded);
+    const bool alpha = SDL_ISPIXELFORMAT_ALPHA(decoded->format->format) || decoded->format->palette ||
+                       SDL_HasColorKey(decoded);
     // One format for all: what the off-screen frame is, so that opaque pictures copy as is.
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(decoded);
@@ -73,7 +77,7 @@ bool Texture2D::load() {
     m_broken = false;
     ++m_loadCount;
     if (s_pendingBytes + surfaceBytes(converted) > kPendingPixelBudget) {
-        SDL_FreeSurface(converted);                // read again at the first draw
+        SDL_FreeSurface(converted);  // read again at the first draw
     } else {
         m_surface = converted;
         s_pendingBytes += surfaceBytes(converted);
@@ -155,7 +159,7 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     if (found != m_textures.end()) return found->second;
     Texture2D* texture = Texture2D::createWithFile(full, fileName);
     if (!texture) return nullptr;
-    texture->retain();                             // the cache's reference
+    texture->retain();  // the cache's reference
     m_textures.emplace(full, texture);
     return texture;
 }

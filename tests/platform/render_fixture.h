@@ -53,12 +53,13 @@ inline void writeQuarters(const std::string& path) {
     });
 }
 
-inline ::testing::AssertionResult near(const stage::Color4B& actual, const stage::Color4B& expected, int tolerance = 3) {
+inline ::testing::AssertionResult near(const stage::Color4B& actual, const stage::Color4B& expected,
+                                       int tolerance = 3) {
     auto off = [tolerance](int a, int b) { return std::abs(a - b) > tolerance; };
     if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b))
-        return ::testing::AssertionFailure()
-               << "got (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << "), expected ("
-               << int(expected.r) << ", " << int(expected.g) << ", " << int(expected.b) << ")";
+        return ::testing::AssertionFailure() << "got (" << int(actual.r) << ", " << int(actual.g) << ", "
+                                             << int(actual.b) << "), expected (" << int(expected.r) << ", "
+                                             << int(expected.g) << ", " << int(expected.b) << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -89,8 +90,10 @@ protected:
         view->setFrameSize(float(frameW), float(frameH));
         view->setDesignResolutionSize(float(designW), float(designH), stage::ResolutionPolicy::NoBorder);
         stage::Director::getInstance()->setOpenGLView(view);
-        if (m_renderer) m_renderer->resize(frameW, frameH);
-        else m_renderer = stage::Renderer::createOffscreen(frameW, frameH);
+        if (m_renderer)
+            m_renderer->resize(frameW, frameH);
+        else
+            m_renderer = stage::Renderer::createOffscreen(frameW, frameH);
         ASSERT_TRUE(m_renderer);
     }
 

@@ -20,7 +20,8 @@ protected:
     Ink inkOf(const Label* label) {
         const Vec2 a = GLView::getInstance()->designToFrame(label->convertToWorldSpace(Vec2(0, 0)));
         const Size s = label->getContentSize();
-        const Vec2 b = GLView::getInstance()->designToFrame(label->convertToWorldSpace(Vec2(s.width, s.height)));
+        const Vec2 b =
+            GLView::getInstance()->designToFrame(label->convertToWorldSpace(Vec2(s.width, s.height)));
         Ink ink;
         for (int y = int(std::min(a.y, b.y)) - 2; y <= int(std::max(a.y, b.y)) + 2; ++y)
             for (int x = int(std::min(a.x, b.x)) - 2; x <= int(std::max(a.x, b.x)) + 2; ++x) {
@@ -57,8 +58,8 @@ TEST_F(LabelTest, RendersOnlyWhenTheTextChanges) {
     label->setString("1200");
     EXPECT_EQ(label->getRenderCount(), 2u);
     label->setString("1200");
-    label->setColor(Color3B(255, 0, 0));           // a tint, not a new picture
-    label->setAlignment(TextAlignment::Left);      // one line: nothing to lay out again
+    label->setColor(Color3B(255, 0, 0));       // a tint, not a new picture
+    label->setAlignment(TextAlignment::Left);  // one line: nothing to lay out again
     EXPECT_EQ(label->getRenderCount(), 2u);
     m_root->addChild(label);
     label->setPosition(100, 150);
@@ -82,7 +83,7 @@ TEST_F(LabelTest, ShowsTheTextInItsColourInsideItsBox) {
     EXPECT_GT(size.height, 20);
     EXPECT_LT(size.height, 60);
     m_root->addChild(label);
-    label->setPosition(100, 150);                  // anchor in the middle
+    label->setPosition(100, 150);  // anchor in the middle
     label->setColor(Color3B(255, 0, 0));
     drawFrame();
     Ink ink = inkOf(label);
@@ -90,7 +91,7 @@ TEST_F(LabelTest, ShowsTheTextInItsColourInsideItsBox) {
     EXPECT_GT(ink.maxR, 200);
     EXPECT_LT(ink.maxG, 8);
     EXPECT_LT(ink.maxB, 8);
-    EXPECT_EQ(inkOnFrame(), ink.count);            // nothing drawn outside the box
+    EXPECT_EQ(inkOnFrame(), ink.count);  // nothing drawn outside the box
     // Centred on its position: the ink is about as far from either side of the box.
     const float midX = (ink.minX + ink.maxX) / 2.0f;
     EXPECT_NEAR(midX, 100, 4);

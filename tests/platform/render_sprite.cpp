@@ -32,7 +32,9 @@ Color4B expectedAt(const Sprite* s, Vec2 local) {
     return Color4B(mix(c.r, tint.r), mix(c.g, tint.g), mix(c.b, tint.b), 255);
 }
 
-void PrintTo(const SpriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SpriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Vec2 kQuarterCentres[4] = {{10, 15}, {30, 15}, {10, 5}, {30, 5}};
 
@@ -59,34 +61,67 @@ const SpriteCase kCases[] = {
     {"upright", [](Sprite*, Node*) {}},
     {"flipX", [](Sprite* s, Node*) { s->setFlipX(true); }},
     {"flipY", [](Sprite* s, Node*) { s->setFlipY(true); }},
-    {"flipBoth", [](Sprite* s, Node*) { s->setFlipX(true); s->setFlipY(true); }},
+    {"flipBoth",
+     [](Sprite* s, Node*) {
+         s->setFlipX(true);
+         s->setFlipY(true);
+     }},
     {"turned90", [](Sprite* s, Node*) { s->setRotation(90); }},
     {"turned30", [](Sprite* s, Node*) { s->setRotation(30); }},
     {"turnedBack200", [](Sprite* s, Node*) { s->setRotation(-200); }},
-    {"tintedFlippedTurned", [](Sprite* s, Node*) {
+    {"tintedFlippedTurned",
+     [](Sprite* s, Node*) {
          s->setColor(Color3B(255, 128, 0));
          s->setFlipX(true);
          s->setRotation(45);
      }},
     {"scaled2", [](Sprite* s, Node*) { s->setScale(2); }},
     {"negativeScaleX", [](Sprite* s, Node*) { s->setScaleX(-1); }},
-    {"negativeScaleBothTurned", [](Sprite* s, Node*) { s->setScale(-1.5f); s->setRotation(20); }},
-    {"unevenScaleTurned", [](Sprite* s, Node*) { s->setScale(1.5f, 0.75f); s->setRotation(60); }},
+    {"negativeScaleBothTurned",
+     [](Sprite* s, Node*) {
+         s->setScale(-1.5f);
+         s->setRotation(20);
+     }},
+    {"unevenScaleTurned",
+     [](Sprite* s, Node*) {
+         s->setScale(1.5f, 0.75f);
+         s->setRotation(60);
+     }},
     // A turned child of an unevenly scaled parent is sheared.
-    {"shearedByParent", [](Sprite* s, Node* parent) {
+    {"shearedByParent",
+     [](Sprite* s, Node* parent) {
          parent->setScale(2.0f, 1.0f);
          s->setPosition(50, 150);
          s->setRotation(45);
      }},
     {"halfOpaque", [](Sprite* s, Node*) { s->setOpacity(128); }},
-    {"flipXTinted", [](Sprite* s, Node*) { s->setFlipX(true); s->setColor(Color3B(128, 255, 64)); }},
-    {"scaledFlipYFaded", [](Sprite* s, Node*) { s->setScale(1.5f); s->setFlipY(true); s->setOpacity(180); }},
-    {"shrunkMirroredFaded", [](Sprite* s, Node*) { s->setScale(-0.75f, 0.75f); s->setOpacity(220); }},
-    {"tintedFaded", [](Sprite* s, Node*) { s->setColor(Color3B(0, 255, 255)); s->setOpacity(200); }},
+    {"flipXTinted",
+     [](Sprite* s, Node*) {
+         s->setFlipX(true);
+         s->setColor(Color3B(128, 255, 64));
+     }},
+    {"scaledFlipYFaded",
+     [](Sprite* s, Node*) {
+         s->setScale(1.5f);
+         s->setFlipY(true);
+         s->setOpacity(180);
+     }},
+    {"shrunkMirroredFaded",
+     [](Sprite* s, Node*) {
+         s->setScale(-0.75f, 0.75f);
+         s->setOpacity(220);
+     }},
+    {"tintedFaded",
+     [](Sprite* s, Node*) {
+         s->setColor(Color3B(0, 255, 255));
+         s->setOpacity(200);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpriteFrameTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SpriteCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SpriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 using SpriteDrawTest = render_test::RenderTest;
 
@@ -95,7 +130,7 @@ TEST_F(SpriteDrawTest, QuarterTurnIsClockwiseOnScreen) {
     render_test::writeQuarters(path("gfx/quarters.png"));
     Sprite* sprite = Sprite::create("gfx/quarters.png");
     m_root->addChild(sprite);
-    sprite->setPosition(100, 200);                 // pixel centre (100, 100)
+    sprite->setPosition(100, 200);  // pixel centre (100, 100)
     sprite->setRotation(90);
     drawFrame();
     // The top-left quarter (centre 10 left, 5 up of the middle) goes to 5 right, 10 up.
@@ -114,7 +149,7 @@ TEST_F(SpriteDrawTest, UprightSpriteCoversExactlyItsPixels) {
     Sprite* sprite = Sprite::create("gfx/quarters.png");
     m_root->addChild(sprite);
     sprite->setAnchorPoint(Vec2(0, 0));
-    sprite->setPosition(10, 250);                  // top-left pixel (10, 30)
+    sprite->setPosition(10, 250);  // top-left pixel (10, 30)
     drawFrame();
     EXPECT_TRUE(near(m_renderer->readPixel(10, 30), kTopLeft));
     EXPECT_TRUE(near(m_renderer->readPixel(49, 30), kTopRight));
@@ -134,11 +169,11 @@ TEST_F(SpriteDrawTest, ViewScaleAndCropMapDesignPointsToPixels) {
     sprite->setPosition(100, 150);
     setView(400, 600, 200, 300);
     drawFrame();
-    EXPECT_TRUE(near(m_renderer->readPixel(180, 290), kTopLeft));   // 20 left, 10 up of (200, 300)
+    EXPECT_TRUE(near(m_renderer->readPixel(180, 290), kTopLeft));  // 20 left, 10 up of (200, 300)
     EXPECT_TRUE(near(m_renderer->readPixel(221, 311), kBottomRight));
     EXPECT_TRUE(near(m_renderer->readPixel(158, 300), Color4B(0, 0, 0, 255)));
 
-    setView(200, 400, 200, 300);                   // scale 4/3, 33 pixels cut off each side
+    setView(200, 400, 200, 300);  // scale 4/3, 33 pixels cut off each side
     drawFrame();
     for (const Vec2& local : kQuarterCentres)
         EXPECT_TRUE(near(pixelAt(sprite, local), expectedAt(sprite, local)));
@@ -146,7 +181,7 @@ TEST_F(SpriteDrawTest, ViewScaleAndCropMapDesignPointsToPixels) {
 
 TEST_F(SpriteDrawTest, TextureRectangleShowsOnlyThatPart) {
     render_test::writeQuarters(path("gfx/quarters.png"));
-    Sprite* part = Sprite::create("gfx/quarters.png", Rect(20, 0, 20, 10));   // the top-right quarter
+    Sprite* part = Sprite::create("gfx/quarters.png", Rect(20, 0, 20, 10));  // the top-right quarter
     EXPECT_EQ(part->getContentSize(), Size(20, 10));
     m_root->addChild(part);
     part->setPosition(50, 150);

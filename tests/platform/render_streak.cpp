@@ -15,7 +15,7 @@ TEST_F(StreakTest, RecordsMovesLongerThanTheMinimumSegmentAndForgetsOldPoints) {
     MotionStreak* streak = MotionStreak::create(0.5f, 10, 8, Color3B::RED, "");
     streak->update(0);
     EXPECT_EQ(streak->getPointCount(), 1u);
-    streak->setPosition(5, 0);                     // closer than the minimum segment
+    streak->setPosition(5, 0);  // closer than the minimum segment
     streak->update(0.1f);
     EXPECT_EQ(streak->getPointCount(), 1u);
     streak->setPosition(20, 0);
@@ -55,12 +55,12 @@ TEST_F(StreakTest, DrawsAStripThatFadesTowardsItsTail) {
     render_test::writeSolid(path("gfx/streak.png"), 8, 8, Color4B(255, 255, 255, 255));
     Node* parent = Node::create();
     m_root->addChild(parent);
-    parent->setPosition(0, 50);                    // the points are in the parent's space
+    parent->setPosition(0, 50);  // the points are in the parent's space
     MotionStreak* streak = MotionStreak::create(1.0f, 4, 12, Color3B(255, 0, 0), "gfx/streak.png");
     ASSERT_NE(streak->getTexture(), nullptr);
     parent->addChild(streak);
     for (int step = 0; step <= 16; ++step) {
-        streak->setPosition(20.0f + 10.0f * step, 100);   // design (20..180, 150)
+        streak->setPosition(20.0f + 10.0f * step, 100);  // design (20..180, 150)
         streak->update(1.0f / 17);
     }
     drawFrame();

@@ -25,7 +25,7 @@ TEST_F(TextureTest, CacheSharesOneTexturePerFile) {
     EXPECT_EQ(a->getPixelsHigh(), 12);
     EXPECT_EQ(a->getPath(), path("gfx/a.png"));
     EXPECT_EQ(cache->addImage("gfx/a.png"), a);
-    EXPECT_EQ(cache->addImage(path("gfx/a.png")), a);   // the full path is the key
+    EXPECT_EQ(cache->addImage(path("gfx/a.png")), a);  // the full path is the key
     EXPECT_EQ(cache->textureForKey("gfx/a.png"), a);
     Sprite* sprite = Sprite::create("gfx/a.png");
     EXPECT_EQ(sprite->getTexture(), a);
@@ -66,7 +66,7 @@ TEST_F(TextureTest, MissingPictureGivesEmptySpriteAndOneLine) {
     m_root->addChild(part);
     m_root->addChild(broken);
     plain->setPosition(100, 150);
-    drawFrame();                                   // draws nothing, breaks nothing
+    drawFrame();  // draws nothing, breaks nothing
     EXPECT_TRUE(near(m_renderer->readPixel(100, 150), kBlack));
 }
 
@@ -175,7 +175,8 @@ TEST_F(TextureTest, SaveFrameWritesThePictureAsPng) {
     EXPECT_EQ(loaded->h, 300);
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     auto at = [argb](int x, int y) {
-        const Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch)[x];
+        const Uint32 p =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch)[x];
         return Color4B(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24));
     };
     EXPECT_TRUE(near(at(90, 145), render_test::kTopLeft));

@@ -196,34 +196,42 @@ Image artPreview(int pieceType) {
 // The well's frame and the HUD cards
 // ---------------------------------------------------------------------------------------------
 
-// Board.png: 468 x 910 at (270, 640) spans x 36..504, y 185..1095. The opaque well inside is exactly
-// the 10 x 20 cells: x 51..491, y 201..1081, i.e. (15, 14) .. (455, 894) in the picture.
+// Board.png: 468 x 910 at (270, 640) spans x 36..504, y 185..1095. The well inside is exactly the
+// 10 x 20 cells: x 51..491, y 201..1081, i.e. (15, 14) .. (455, 894) in the picture. The well is a
+// translucent dark glass: the background and the motion trails (drawn under the frame) show through
+// faintly, the grid lines stay, and the blocks stand above it.
 Image artBoard() {
     Image img(468, 910);
     Pen cr(img);
     const double hx = 15, hy = 14, hw = 440, hh = 880;
+    // the rim: an opaque ring around the hole
     roundRect(cr, 0, 0, 468, 910, 20);
+    roundRect(cr, hx - 4, hy - 4, hw + 8, hh + 8, 9);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     setVGradient(cr, 0, 910, hex(0xbff3ff), hex(0x4f8fe8));
     cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     roundRect(cr, 2.5, 2.5, 463, 905, 18);
     setColour(cr, {1, 1, 1, 0.6});
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    roundRect(cr, hx - 4, hy - 4, hw + 8, hh + 8, 9);
+    // the inner lip between rim and glass
+    roundRect(cr, hx - 2.5, hy - 2.5, hw + 5, hh + 5, 8);
     setColour(cr, hex(0x1f3a8a));
-    cairo_fill(cr);
-    // the well itself: opaque, so the pause menu's copy of the frame hides the pieces
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    // the glass
     roundRect(cr, hx, hy, hw, hh, 6);
-    setVGradient(cr, hy, hy + hh, hex(0x1d2560), hex(0x12163a));
+    setVGradient(cr, hy, hy + hh, hex(0x1d2560, 0.55), hex(0x12163a, 0.62));
     cairo_fill(cr);
     // faint column stripes and the cell grid
     for (int c = 0; c < 10; c += 2) {
         cairo_rectangle(cr, hx + c * 44, hy, 44, hh);
-        setColour(cr, {1, 1, 1, 0.025});
+        setColour(cr, {1, 1, 1, 0.03});
         cairo_fill(cr);
     }
     cairo_set_line_width(cr, 1);
-    setColour(cr, {0.6, 0.8, 1, 0.08});
+    setColour(cr, {0.6, 0.8, 1, 0.14});
     for (int c = 1; c < 10; ++c) {
         cairo_move_to(cr, hx + c * 44 + 0.5, hy);
         cairo_line_to(cr, hx + c * 44 + 0.5, hy + hh);
@@ -235,17 +243,44 @@ Image artBoard() {
     cairo_stroke(cr);
     // inner shadow under the top rim
     cairo_rectangle(cr, hx, hy, hw, 16);
-    setVGradient(cr, hy, hy + 16, {0, 0, 0, 0.35}, {0, 0, 0, 0});
+    setVGradient(cr, hy, hy + 16, {0, 0, 0, 0.3}, {0, 0, 0, 0});
     cairo_fill(cr);
     return img;
 }
 
-// Square1.png: 241 x 382, the HUD card. Upright as the score panel its left 50 points tuck under the
-// frame; turned 90 degrees it backs the next, time and blocks-left boxes.
+// Square1.png: 241 x 382, the HUD card. Upright it is the score panel (its left 50 points tuck under
+// the frame, and the panel carries a second copy 31 points lower); turned 90 degrees at (504, 560),
+// (505, 445) and (505, 550) it backs the next, time, blocks-left and speed boxes, the copies standing
+// 10 to 115 points apart. So that every stack of copies reads as one clean column, the card is a
+// single flat opaque colour with feathered edges and no rim: where copies overlap nothing changes,
+// and their union shows one soft outline. The boxes drawn on it bring their own bright rims.
 Image artSquare1() {
     Image img(241, 382);
-    Pen cr(img);
-    hudCard(cr, 0, 0, 241, 382, 24);
+    cairo_surface_t* s = img.surface();
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const double feather = 12, radius = 26;
+    const double r = 0x18 / 255.0, g = 0x20 / 255.0, b = 0x5c / 255.0;
+    for (int y = 0; y < 382; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < 241; ++x) {
+            // distance inside the rounded rectangle (0, 0, 241, 382) of the given corner radius
+            double px = x + 0.5, py = y + 0.5;
+            double qx = std::max(radius - px, px - (241 - radius));
+            double qy = std::max(radius - py, py - (382 - radius));
+            double inside;
+            if (qx > 0 && qy > 0)
+                inside = radius - std::hypot(qx, qy);
+            else
+                inside = std::min({px, 241 - px, py, 382 - py});
+            double t = std::clamp(inside / feather, 0.0, 1.0);
+            double a = t * t * (3 - 2 * t);
+            auto c = [&](double v) { return static_cast<uint32_t>(std::lround(v * a * 255)); };
+            row[x] = (static_cast<uint32_t>(std::lround(a * 255)) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
+        }
+    }
+    cairo_surface_mark_dirty(s);
     return img;
 }
 

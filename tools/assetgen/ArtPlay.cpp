@@ -216,9 +216,9 @@ Image artBoard() {
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     // the inner lip between rim and glass
-    roundRect(cr, hx - 2.5, hy - 2.5, hw + 5, hh + 5, 8);
+    roundRect(cr, hx - 2, hy - 2, hw + 4, hh + 4, 8);
     setColour(cr, hex(0x1f3a8a));
-    cairo_set_line_width(cr, 3);
+    cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
     // the glass
     roundRect(cr, hx, hy, hw, hh, 6);
@@ -251,29 +251,33 @@ Image artBoard() {
 // Square1.png: 241 x 382, the HUD card. Upright it is the score panel (its left 50 points tuck under
 // the frame, and the panel carries a second copy 31 points lower); turned 90 degrees at (504, 560),
 // (505, 445) and (505, 550) it backs the next, time, blocks-left and speed boxes, the copies standing
-// 10 to 115 points apart. So that every stack of copies reads as one clean column, the card is a
-// single flat opaque colour with feathered edges and no rim: where copies overlap nothing changes,
-// and their union shows one soft outline. The boxes drawn on it bring their own bright rims.
+// 10 to 115 points apart, their picture rows from 204 down lying under the well. Two rules follow:
+// - the well is translucent, so every copy must be clear where it lies under the glass: the card
+//   ends 200 px from the top (turned: x 504..695; upright: the top of the panel, y 891..1095 and the
+//   copy's 860..1064), and the score column and stars below hang on the background;
+// - so that stacked copies read as one clean column, the card is a single flat opaque colour with
+//   feathered edges and no rim: where copies overlap nothing changes, and their union shows one soft
+//   outline. The boxes drawn on it bring their own bright rims.
 Image artSquare1() {
     Image img(241, 382);
     cairo_surface_t* s = img.surface();
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
-    const double feather = 12, radius = 26;
+    const double w = 241, h = 200, feather = 12, radius = 26;
     const double r = 0x18 / 255.0, g = 0x20 / 255.0, b = 0x5c / 255.0;
     for (int y = 0; y < 382; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
         for (int x = 0; x < 241; ++x) {
-            // distance inside the rounded rectangle (0, 0, 241, 382) of the given corner radius
+            // distance inside the rounded rectangle (0, 0, w, h) of the given corner radius
             double px = x + 0.5, py = y + 0.5;
-            double qx = std::max(radius - px, px - (241 - radius));
-            double qy = std::max(radius - py, py - (382 - radius));
+            double qx = std::max(radius - px, px - (w - radius));
+            double qy = std::max(radius - py, py - (h - radius));
             double inside;
             if (qx > 0 && qy > 0)
                 inside = radius - std::hypot(qx, qy);
             else
-                inside = std::min({px, 241 - px, py, 382 - py});
+                inside = std::min({px, w - px, py, h - py});
             double t = std::clamp(inside / feather, 0.0, 1.0);
             double a = t * t * (3 - 2 * t);
             auto c = [&](double v) { return static_cast<uint32_t>(std::lround(v * a * 255)); };

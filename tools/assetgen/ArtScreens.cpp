@@ -125,35 +125,38 @@ Image artHeading(const char* title, const char* subtitle, int height, Rgb accent
 // Title screen
 // ---------------------------------------------------------------------------------------------
 
-// Title.png: 720 x 340, top edge at the top of the screen (y 940..1280).
+// Title.png: 720 x 210, top edge at the top of the screen. The screen moves it 20 to 140 points
+// lower on wider screens, whose visible area then starts 20 points below its top, and the play button
+// stands at y 870 +- 50: so the drawing keeps 24 px clear at the top and the picture ends 210 px down
+// (at worst 1140 - 210 = 930, above the play button).
 Image artTitle() {
-    Image img(720, 340);
+    Image img(720, 210);
     Pen cr(img);
     const char* letters[7] = {"Q", "U", "O", "R", "R", "I", "N"};
     TextStyle base;
     base.face = Face::Bold;
-    base.size = 132;
+    base.size = 116;
     double widths[7], total = 0;
     for (int i = 0; i < 7; ++i) total += widths[i] = textWidth(cr, letters[i], base) - 4;
-    double scale = std::min(1.0, 660 / total);
+    double scale = std::min(1.0, 640 / total);
     base.size *= scale;
     total *= scale;
     double x = 360 - total / 2;
     for (int i = 0; i < 7; ++i) {
         double w = widths[i] * scale;
-        double cy = 150 + ((i % 2) ? 10 : -6);
+        double cy = 88 + ((i % 2) ? 7 : -5);
         Rgb c = blockColour((i * 2 + 1) % 7);
         TextStyle back = base;
         back.fill = kInk();
         back.outline = kInk();
-        back.outlineWidth = 14 * scale;
+        back.outlineWidth = 13 * scale;
         back.shadow = {0, 0, 0.1, 0.4};
-        back.shadowDy = 10;
+        back.shadowDy = 8;
         drawText(cr, letters[i], x + w / 2, cy, back);
         TextStyle rim = base;
         rim.fill = hex(0xffffff);
         rim.outline = hex(0xffffff);
-        rim.outlineWidth = 7 * scale;
+        rim.outlineWidth = 6.5 * scale;
         drawText(cr, letters[i], x + w / 2, cy, rim);
         TextStyle face = base;
         face.fill = lighter(c, 0.45);
@@ -162,7 +165,7 @@ Image artTitle() {
         x += w;
     }
     // a ribbon with the tag line
-    pillButton(cr, 180, 248, 360, 58, kPink(), "BLOCK PUZZLE", 30);
+    pillButton(cr, 200, 156, 320, 48, kPink(), "BLOCK PUZZLE", 26);
     return img;
 }
 
@@ -205,7 +208,9 @@ Image artMoreGames() {
     return img;
 }
 
-// Box1.png (right) and Box2.png (left): 170 x 110, little piles of blocks in the bottom corners.
+// Box1.png (right) and Box2.png (left): 170 x 110, little piles of blocks in the bottom corners. The
+// piles are two blocks high (the lower 72 px): on 3:4 screens the boxes stand at y 230 (picture
+// y 175..285) while the rate and more-games buttons above them reach down to y 248.
 Image artBox(bool right) {
     Image img(170, 110);
     Pen cr(img);
@@ -213,8 +218,8 @@ Image artBox(bool right) {
     struct Cell {
         int c, r, colour;
     };
-    const Cell left[] = {{0, 0, 4}, {1, 0, 4}, {2, 0, 1}, {3, 0, 1}, {0, 1, 4}, {3, 1, 1}, {1, 1, 6}, {1, 2, 6}};
-    const Cell rightCells[] = {{1, 0, 2}, {2, 0, 2}, {3, 0, 5}, {4, 0, 5}, {2, 1, 2}, {4, 1, 5}, {3, 1, 0}, {3, 2, 0}};
+    const Cell left[] = {{0, 0, 4}, {1, 0, 4}, {2, 0, 1}, {3, 0, 1}, {0, 1, 4}, {3, 1, 1}, {1, 1, 6}, {2, 1, 6}};
+    const Cell rightCells[] = {{1, 0, 2}, {2, 0, 2}, {3, 0, 5}, {4, 0, 5}, {2, 1, 2}, {4, 1, 5}, {3, 1, 0}, {1, 1, 0}};
     const Cell* cells = right ? rightCells : left;
     for (int i = 0; i < 8; ++i) bevelBlock(cr, cells[i].c * s + (right ? -4 : 10), 110 - (cells[i].r + 1) * s - 4, s, cells[i].colour);
     return img;
@@ -253,34 +258,64 @@ static void clockIcon(cairo_t* cr, double cx, double cy, double r) {
     cairo_stroke(cr);
 }
 
-// One mode card: 420 x 420 centred in its 600 x 600 frame (the game shows the frames at 0.7 to 0.9).
-static void modeCard(cairo_t* cr, double fx, double fy, bool challenge, bool pressed) {
-    Rgb colour = challenge ? kOrange() : kBlue();
-    if (pressed) colour = lighter(colour, 0.18);
-    double x = fx + 90, y = fy + 90, w = 420, h = 420;
-    if (pressed) softShadow(cr, x, y, w, h, 48, 18, {1, 1, 0.8, 0.9});
-    roundRect(cr, x, y + 8, w, h, 48);
+// The mode cards do not fill their 600 x 600 frames. The game centres the frames, scaled 0.7 to 0.9,
+// at places that depend on the screen's shape, next to a back button, a heading and a bottom strip
+// that also move; the cards are drawn where every one of those layouts leaves them room (frame
+// pixels, y down): Classic in x 140..580, y 75..460 (the heading reaches down to its top, the
+// Challenge card and the back button up to its foot on 3:4 screens), Challenge wide and short in
+// x 30..580, y 20..265 (the bottom strip of 3:4 screens comes up to its foot, the back button sits
+// left of it). Both include the card's drop shadow (8 px).
+struct CardBox {
+    double x, y, w, h;
+};
+const CardBox kClassicCard = {140, 75, 440, 377};
+const CardBox kChallengeCard = {30, 20, 550, 237};
+
+static void cardBody(cairo_t* cr, const CardBox& c, double fx, double fy, Rgb colour, bool pressed) {
+    double x = fx + c.x, y = fy + c.y;
+    if (pressed) softShadow(cr, x, y, c.w, c.h, 40, 10, {1, 1, 0.8, 0.9});
+    roundRect(cr, x, y + 8, c.w, c.h, 40);
     setColour(cr, {0, 0, 0, 0.3});
     cairo_fill(cr);
-    glossyPanel(cr, x, y, w, h, 48, colour);
-    miniWell(cr, x + 60, y + 70, 34, challenge);
-    if (challenge) {
-        clockIcon(cr, x + 330, y + 110, 42);
-    } else {
-        // a falling piece
-        for (int i = 0; i < 3; ++i) bevelBlock(cr, x + 296, y + 40 + i * 34, 34, 0);
-        bevelBlock(cr, x + 330, y + 108, 34, 0);
-    }
-    TextStyle t = captionStyle(64);
+    glossyPanel(cr, x, y, c.w, c.h, 40, colour);
+}
+
+static void cardCaptions(cairo_t* cr, const char* title, const char* subtitle, double cx, double titleY,
+                         double subY, double maxWidth, double titleSize, Rgb colour) {
+    TextStyle t = captionStyle(titleSize);
     t.outline = darker(colour, 0.65);
-    t.outlineWidth = 5;
-    t = fitted(cr, challenge ? "CHALLENGE" : "CLASSIC", t, w - 40);
-    drawText(cr, challenge ? "CHALLENGE" : "CLASSIC", x + w / 2, y + 300, t);
+    t.outlineWidth = titleSize * 0.08;
+    t = fitted(cr, title, t, maxWidth);
+    drawText(cr, title, cx, titleY, t);
     TextStyle sub = captionStyle(28, Face::Condensed);
     sub.outline = darker(colour, 0.65);
     sub.fill = hex(0xfff3a6);
     sub.fillBottom = hex(0xffd34a);
-    drawText(cr, challenge ? "Race the clock, rows rise!" : "Play until the well fills", x + w / 2, y + 362, sub);
+    sub = fitted(cr, subtitle, sub, maxWidth);
+    drawText(cr, subtitle, cx, subY, sub);
+}
+
+static void classicCard(cairo_t* cr, double fx, double fy, bool pressed) {
+    Rgb colour = pressed ? lighter(kBlue(), 0.18) : kBlue();
+    const CardBox& c = kClassicCard;
+    cardBody(cr, c, fx, fy, colour, pressed);
+    double x = fx + c.x, y = fy + c.y;
+    miniWell(cr, x + 62, y + 50, 30, false);
+    // a falling piece
+    for (int i = 0; i < 3; ++i) bevelBlock(cr, x + 290, y + 30 + i * 30, 30, 0);
+    bevelBlock(cr, x + 320, y + 90, 30, 0);
+    cardCaptions(cr, "CLASSIC", "Play until the well fills", x + c.w / 2, y + 262, y + 322, c.w - 50, 66,
+                 colour);
+}
+
+static void challengeCard(cairo_t* cr, double fx, double fy, bool pressed) {
+    Rgb colour = pressed ? lighter(kOrange(), 0.18) : kOrange();
+    const CardBox& c = kChallengeCard;
+    cardBody(cr, c, fx, fy, colour, pressed);
+    double x = fx + c.x, y = fy + c.y;
+    miniWell(cr, x + 40, y + 44, 30, true);
+    clockIcon(cr, x + 500, y + 54, 30);
+    cardCaptions(cr, "CHALLENGE", "Race the clock, rows rise!", x + 385, y + 128, y + 184, 280, 58, colour);
 }
 
 // SelectMode.png: 1200 x 1200: (0,0) classic, (600,0) classic pressed, (0,600) challenge,
@@ -288,10 +323,10 @@ static void modeCard(cairo_t* cr, double fx, double fy, bool challenge, bool pre
 Image artSelectMode() {
     Image img(1200, 1200);
     Pen cr(img);
-    modeCard(cr, 0, 0, false, false);
-    modeCard(cr, 600, 0, false, true);
-    modeCard(cr, 0, 600, true, false);
-    modeCard(cr, 600, 600, true, true);
+    classicCard(cr, 0, 0, false);
+    classicCard(cr, 600, 0, true);
+    challengeCard(cr, 0, 600, false);
+    challengeCard(cr, 600, 600, true);
     return img;
 }
 

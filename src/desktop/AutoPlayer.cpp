@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/Sprite.h"
@@ -595,6 +598,26 @@ AutoPlayResult autoplayGame(int frameWidth, int frameHeight, double maxSeconds) 
         bot.afterFrame();
     }
     return bot.result();
+}
+
+int runAutoplay(int frameWidth, int frameHeight) {
+    // The board and the pieces write debugging lines to the console; the result line must be
+    // the only one a report reads, so they go to /dev/null while the game runs.
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && quiet >= 0) dup2(quiet, STDOUT_FILENO);
+    const AutoPlayResult result = autoplayGame(frameWidth, frameHeight);
+    std::fflush(stdout);
+    if (saved >= 0 && quiet >= 0) dup2(saved, STDOUT_FILENO);
+    if (quiet >= 0) close(quiet);
+    if (saved >= 0) close(saved);
+    if (!result.finished) {
+        std::fprintf(stderr, "quorrin: the game did not come to an end\n");
+        return 1;
+    }
+    std::printf("%s\n", formatResult(result).c_str());
+    return 0;
 }
 
 }  // namespace desktop

@@ -162,4 +162,9 @@ private:
 // flag is stored false so that the first game does not open the help. Launches the game.
 AutoPlayResult autoplayGame(int frameWidth, int frameHeight, double maxSeconds = 3600);
 
+// The --autoplay run: plays as autoplayGame does with the game's own console lines kept off
+// standard output, then prints the one result line. Returns the exit status (0 when the game
+// came to its end, 1 otherwise).
+int runAutoplay(int frameWidth, int frameHeight);
+
 }  // namespace desktop

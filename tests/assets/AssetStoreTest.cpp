@@ -233,6 +233,16 @@ TEST(AssetStore, pictures_fit_the_rectangles_and_layouts_of_the_game) {
     }
 }
 
+TEST(AssetStore, the_title_stays_above_the_play_button) {
+    // The title hangs from the top edge, 140 points lower on 3:4 screens (top at 1140), and the play
+    // button reaches up to 920: a taller picture hides its foot behind the button.
+    int w = 0, h = 0;
+    ASSERT_TRUE(pngSize(readAll(store("gfx/Title.png")), w, h));
+    EXPECT_EQ(w, 720);
+    EXPECT_LE(h, 210);
+    EXPECT_GT(1140 - h, 920);
+}
+
 TEST(AssetStore, every_preview_has_the_same_size) {
     // the preview sprite only swaps its texture, so a different size would crop or stretch
     int w0 = 0, h0 = 0;

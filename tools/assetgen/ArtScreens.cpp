@@ -352,15 +352,17 @@ Image artWorldButtons() {
 Image artLevelButton() {
     Image img(230, 115);
     Pen cr(img);
+    // The button keeps 6 px clear below (shadow included): on 2:3 screens the back button comes up to
+    // 11 points under the last row, on 3:4 screens the total strip to just under its foot.
     for (int locked = 0; locked < 2; ++locked) {
         double x = locked * 115 + 5, y = 4;
         Rgb c = locked ? kSlate() : hex(0xffb81f);
-        roundRect(cr, x, y + 4, 105, 105, 22);
+        roundRect(cr, x, y + 3, 105, 102, 22);
         setColour(cr, {0, 0, 0, 0.3});
         cairo_fill(cr);
-        glossyPanel(cr, x, y, 105, 105, 22, c);
+        glossyPanel(cr, x, y, 105, 102, 22, c);
         // the star tray along the foot
-        roundRect(cr, x + 8, 115 - 22 - 16, 89, 32, 14);
+        roundRect(cr, x + 8, 115 - 22 - 15, 89, 30, 14);
         setColour(cr, darker(c, 0.45));
         cairo_fill(cr);
     }

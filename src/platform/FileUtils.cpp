@@ -45,7 +45,7 @@ FileUtils* FileUtils::getInstance() {
 FileUtils::FileUtils()
     : m_root(chooseAssetRoot(std::getenv("QUORRIN_ASSETS"), QUORRIN_BUILD_ASSETS, QUORRIN_INSTALLED_ASSETS)) {
     if (!isAssetRootPresent()) {
-        std::printf("Asset folder %s not found: pictures, sounds and text will be missing "
+        std::printf("Asset folder %s not found or empty: pictures, sounds and text will be missing "
                     "(set QUORRIN_ASSETS to the asset folder)\n", m_root.c_str());
         std::fflush(stdout);
     }
@@ -67,6 +67,19 @@ bool FileUtils::isFileExist(const std::string& name) const {
     return std::filesystem::is_regular_file(fullPathForFilename(name), ec);
 }
 
-bool FileUtils::isAssetRootPresent() const { return isDirectory(m_root); }
+// An empty folder is as good as none: nothing in it can be shown or heard.
+bool FileUtils::isAssetRootPresent() const {
+    if (!isDirectory(m_root)) return false;
+    std::error_code ec;
+    return std::filesystem::directory_iterator(m_root, ec) != std::filesystem::directory_iterator();
+}
+
+// A file of a store that is missing as a whole was reported once at start; its pictures and
+// fonts need no line each.
+bool FileUtils::isInMissingStore(const std::string& fullPath) const {
+    if (isAssetRootPresent()) return false;
+    return fullPath.size() > m_root.size() && fullPath.compare(0, m_root.size(), m_root) == 0 &&
+           fullPath[m_root.size()] == '/';
+}
 
 }  // namespace stage

@@ -13,7 +13,8 @@ public:
     void setAssetRoot(const std::string& root);
     std::string fullPathForFilename(const std::string& name) const;  // absolute names pass through
     bool isFileExist(const std::string& name) const;
-    bool isAssetRootPresent() const;
+    bool isAssetRootPresent() const;               // exists and holds something
+    bool isInMissingStore(const std::string& fullPath) const;
 
     // The rule for the root: the environment's value when set and not empty, else the build
     // tree's store when that folder exists, else the installed one.

@@ -36,7 +36,7 @@ TTF_Font* sharedFont(const std::string& path, int size) {
     }
     TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
     if (!font) {
-        if (reported->insert(path).second)
+        if (reported->insert(path).second && !FileUtils::getInstance()->isInMissingStore(path))
             std::fprintf(stderr, "stage: cannot load font %s (%s)\n", path.c_str(),
                          path.empty() ? "no file name" : TTF_GetError());
         return nullptr;  // asked again next time: the file may come

@@ -31,6 +31,8 @@ size_t surfaceBytes(const SDL_Surface* s) {
 void reportMissing(const std::string& shownName, const char* reason) {
     static std::set<std::string>* reported = new std::set<std::string>();
     if (!reported->insert(shownName).second) return;
+    FileUtils* files = FileUtils::getInstance();
+    if (files->isInMissingStore(files->fullPathForFilename(shownName))) return;
     std::fprintf(stderr, "stage: cannot load picture %s (%s)\n", shownName.c_str(), reason);
 }
 

@@ -47,6 +47,7 @@ TEST(FileUtilsRoot, environment_then_build_tree_then_installed) {
 
 TEST(FileUtilsRoot, the_store_found_at_start_is_the_environments) {
     TempDir store;
+    std::ofstream(store.path / "Go.png") << "x";
     setenv("QUORRIN_ASSETS", store.path.c_str(), 1);
     ::testing::internal::CaptureStdout();
     FileUtils* files = FileUtils::getInstance();

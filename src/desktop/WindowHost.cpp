@@ -54,7 +54,7 @@ Host::~Host() {
     m_renderer.reset();
     if (m_window) SDL_DestroyWindow(m_window);
     stage::AudioEngine::getInstance()->closeDevice();
-    if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (m_videoStarted) SDL_Quit();   // also lets go of the desktop bus and the video driver
 }
 
 bool Host::createWindow() {

@@ -89,7 +89,10 @@ TEST_F(WindowTest, plays_in_a_window_hides_restores_clicks_and_quits) {
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const fs::path log = dir.path / "audio.log";
     m_game = startProgram({QUORRIN_EXECUTABLE, "--size", "540x960", "--audio-log", log.string()},
+                          // The X11 and desktop-bus libraries keep one-time allocations that the
+                          // leak checker reports as ours; the headless runs check the game's own.
                           {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                           "ASAN_OPTIONS=detect_leaks=0",
                            "QUORRIN_DATA_DIR=" + (dir.path / "data").string()},
                           dir.path, dir.path / "game.out", dir.path / "game.err");
     ASSERT_GT(m_game, 0);

@@ -102,7 +102,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
             continue;
         }
-        const char* valued[] = {"--size", "--seed", "--data-dir", "--start", "--script", "--audio-log"};
+        const char* valued[] = {"--size",   "--seed",      "--data-dir", "--start",
+                                "--script", "--audio-log", "--autoplay"};
         bool known = false;
         for (const char* option : valued) known = known || takesValue(option);
         if (!known) return fail("unknown option '" + args[i] + "'");
@@ -130,14 +131,23 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--script") {
             if (value.empty()) return fail("bad value '' for --script: expected a file");
             o.script = value;
+        } else if (name == "--autoplay") {
+            if (!parseStartMode(value))
+                return fail("bad value '" + value +
+                            "' for --autoplay: expected classic, challenge or adventure:W:L");
+            o.autoplay = value;
         } else if (name == "--audio-log") {
             if (value.empty()) return fail("bad value '' for --audio-log: expected a file");
             o.audioLog = value;
         }
     }
     if (!o.help && !o.version) {
-        if (o.headless && o.script.empty()) return fail("option --headless needs --script FILE");
+        if (o.headless && o.script.empty() && o.autoplay.empty())
+            return fail("option --headless needs --script FILE or --autoplay MODE");
+        if (!o.script.empty() && !o.autoplay.empty())
+            return fail("options --script and --autoplay exclude each other");
         if (!o.headless && !o.script.empty()) return fail("option --script needs --headless");
+        if (!o.headless && !o.autoplay.empty()) return fail("option --autoplay needs --headless");
     }
     result.ok = true;
     return result;
@@ -155,6 +165,8 @@ std::string usage() {
            "      play in a window (default 540x960)\n"
            "  quorrin --headless --script FILE [same options] [--audio-log FILE]\n"
            "      play a script without a window (default frame 720x1280)\n"
+           "  quorrin --headless --autoplay MODE [same options]\n"
+           "      let the bot play classic, challenge or adventure:W:L and print the result\n"
            "\n"
            "Options:\n"
            "  --size WxH         window or frame size in pixels\n"
@@ -164,6 +176,7 @@ std::string usage() {
            "  --start MODE       classic, challenge or adventure:W:L instead of the title screen\n"
            "  --headless         run without a window or sound device\n"
            "  --script FILE      the script to play (with --headless)\n"
+           "  --autoplay MODE    the bot plays that game (with --headless)\n"
            "  --audio-log FILE   write every sound request to FILE\n"
            "  --help             this text\n"
            "  --version          the version\n"
@@ -179,7 +192,8 @@ std::string versionText() { return std::string("quorrin ") + QUORRIN_VERSION + "
 void applyOptions(const Options& options) {
     if (!options.dataDir.empty()) stage::UserDefault::setDataDir(options.dataDir);
     if (options.seedSet) setSeedOverride(options.seed);
-    if (!options.startMode.empty()) setStartMode(options.startMode);
+    if (!options.autoplay.empty()) setStartMode(options.autoplay);
+    else if (!options.startMode.empty()) setStartMode(options.startMode);
 }
 
 }  // namespace desktop

@@ -2,6 +2,7 @@
 //
 //   quorrin [--size WxH] [--seed N] [--data-dir DIR] [--start MODE]                play in a window
 //   quorrin --headless --script FILE [same options] [--audio-log FILE]             play a script
+//   quorrin --headless --autoplay MODE [same options]                             let the bot play
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@ struct Options {
     std::string startMode;
     bool headless = false;
     std::string script;
+    std::string autoplay;                          // --autoplay MODE: the bot plays that game
     std::string audioLog;
     bool help = false;
     bool version = false;

@@ -1,6 +1,7 @@
 // The desktop game: parses the command line, then plays in a window or runs a script headless.
 #include <cstdio>
 
+#include "desktop/AutoPlayer.h"
 #include "desktop/Options.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/WindowHost.h"
@@ -21,5 +22,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     desktop::applyOptions(options);
+    if (options.headless && !options.autoplay.empty())
+        return desktop::runAutoplay(options.width ? options.width : desktop::kDefaultHeadlessWidth,
+                                    options.height ? options.height : desktop::kDefaultHeadlessHeight);
     return options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
 }

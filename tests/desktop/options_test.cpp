@@ -35,6 +35,11 @@ TEST(CommandLineTest, good_command_lines) {
     EXPECT_EQ(r.options.height, 1280);
     EXPECT_EQ(r.options.startMode, "adventure:2:20");
 
+    r = parseOptions({"--headless", "--autoplay", "adventure:3:7", "--seed", "4"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.autoplay, "adventure:3:7");
+    EXPECT_TRUE(r.options.script.empty());
+
     r = parseOptions({"--help"});
     EXPECT_TRUE(r.ok && r.options.help);
     r = parseOptions({"--version"});
@@ -72,6 +77,9 @@ TEST(CommandLineTest, bad_command_lines_name_the_option) {
         {{"--script", "a.txt"}, "--headless"},
         {{"--headless", "--script"}, "--script"},
         {{"--help=yes"}, "--help"},
+        {{"--autoplay", "classic"}, "--headless"},
+        {{"--headless", "--autoplay", "tetrad"}, "--autoplay"},
+        {{"--headless", "--autoplay", "classic", "--script", "a.txt"}, "--autoplay"},
     };
     for (const Case& c : cases) {
         OptionsResult r = parseOptions(c.args);

@@ -78,7 +78,7 @@ TEST(CommandLineTest, bad_command_lines_name_the_option) {
         {{"--headless", "--script"}, "--script"},
         {{"--help=yes"}, "--help"},
         {{"--autoplay", "classic"}, "--headless"},
-        {{"--headless", "--autoplay", "tetrad"}, "--autoplay"},
+        {{"--headless", "--autoplay", "puzzle"}, "--autoplay"},
         {{"--headless", "--autoplay", "classic", "--script", "a.txt"}, "--autoplay"},
     };
     for (const Case& c : cases) {

@@ -1,22 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: a normal build (build/), then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/). Fails if either fails.
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then a short fuzzing run of
+# the command line and script parsers (build-fuzz/). Fails if any of them fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-          libsqlite3-dev libgtest-dev libbenchmark-dev default-jdk-headless fonts-dejavu-core
-          libcairo2-dev libvorbis-dev libmp3lame-dev xvfb xdotool clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+source tools/install-deps.sh
 
 jobs=$(nproc)
 status=0
@@ -31,6 +20,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORRIN_SANITIZE=ON -DQUORRI
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    ctest --output-on-failure -j"$jobs") || status=1
+
+echo "== fuzzing the command line and the script language (libFuzzer)"
+./fuzz/run.sh "${FUZZ_SECONDS:-30}" || status=1
 
 if ((status)); then echo "test.sh: FAILED"; else echo "test.sh: all tests passed"; fi
 exit $status

@@ -19,24 +19,17 @@
 #include "progress/LevelSelect.h"
 #include "screens/AppEntry.h"
 #include "services/Utils.h"
+#include "support/DataDirTest.h"
 
-class PlayScreenTest : public ::testing::Test {
+class PlayScreenTest : public DataDirTest {
 protected:
     static constexpr float kFrame = 1.0f / 60;
     static constexpr const char* kHelpKey = "sd_vantreolite_data_help_firstshow";
 
     void SetUp() override {
-        char pattern[] = "/tmp/quorrin-play-screen-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        m_dataDir = dir;
-        setenv("QUORRIN_DATA_DIR", m_dataDir.c_str(), 1);
+        DataDirTest::SetUp();
         setSeedOverride(7);
         stage::AudioEngine::getInstance()->clearLog();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dataDir, ignored);
     }
 
     // The launch on the title screen with a frame of w x h pixels. A later launch in the same

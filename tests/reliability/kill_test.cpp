@@ -22,6 +22,7 @@
 #include "platform/UserDefault.h"
 #include "progress/FileOperation.h"
 #include "progress/LevelSelect.h"
+#include "support/DataDirTest.h"
 
 namespace {
 
@@ -138,21 +139,7 @@ std::string show(const Store& s) {
     return text;
 }
 
-class KillTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorrin-kill-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        m_dataDir = dir;
-        setenv("QUORRIN_DATA_DIR", m_dataDir.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dataDir, ignored);
-    }
-    std::string m_dataDir;
-};
+class KillTest : public DataDirTest {};
 
 constexpr int kRounds = 100;
 constexpr int kSequenceLength = 4000;

@@ -31,6 +31,7 @@
 #include "screens/SelectModeLayer.h"
 #include "screens/TutLayer.h"
 #include "services/Utils.h"
+#include "support/DataDirTest.h"
 
 using namespace stage;
 
@@ -259,21 +260,7 @@ struct MonkeyCase {
 
 void PrintTo(const MonkeyCase& c, std::ostream* os) { *os << "seed " << c.seed << " " << c.width << "x" << c.height; }
 
-class MonkeyTest : public ::testing::TestWithParam<MonkeyCase> {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorrin-monkey-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        m_dataDir = dir;
-        setenv("QUORRIN_DATA_DIR", m_dataDir.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dataDir, ignored);
-    }
-    std::string m_dataDir;
-};
+class MonkeyTest : public DataDirTest, public ::testing::WithParamInterface<MonkeyCase> {};
 
 TEST_P(MonkeyTest, twenty_minutes_of_random_input_reach_every_screen_and_popup) {
     const MonkeyCase& c = GetParam();

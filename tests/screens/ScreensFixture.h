@@ -11,20 +11,10 @@
 
 #include "platform/stage.h"
 #include "screens/AppEntry.h"
+#include "support/DataDirTest.h"
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public DataDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorrin-screens-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        m_dataDir = dir;
-        setenv("QUORRIN_DATA_DIR", m_dataDir.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dataDir, ignored);
-    }
 
     static void launch(int w = 720, int h = 1280) {
         appInit(w, h);
@@ -85,6 +75,4 @@ protected:
         }
         return found;
     }
-
-    std::string m_dataDir;
 };

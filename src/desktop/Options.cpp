@@ -184,7 +184,10 @@ std::string usage() {
            "Script, one command a line ('#' starts a comment; X Y in design points, y up):\n"
            "  wait S    frames N    down X Y    move X Y    up X Y    tap X Y    back    shot FILE\n"
            "\n"
-           "Controls: the mouse is your finger; Escape or Backspace is the back key.\n";
+           "Controls: the mouse is your finger. Playing: Left/Right or A/D move, Down or S one row,\n"
+           "  Space or Enter drop, Up, X or W turn clockwise, Z counter-clockwise, P or Escape pause.\n"
+           "  Menus: arrows move the focus, Enter or Space press. Escape or Backspace is the back key.\n"
+           "  Game pad: d-pad, A turn or press, B back, X drop, Start pause. F11: full screen.\n";
 }
 
 std::string versionText() { return std::string("quorrin ") + QUORRIN_VERSION + "\n"; }

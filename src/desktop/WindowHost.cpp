@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,77 +11,145 @@
 #include <string>
 
 #include "desktop/AudioLog.h"
+#include "desktop/StartupTrace.h"
 #include "platform/Application.h"
 #include "platform/AudioEngine.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/Renderer.h"
 #include "platform/TouchDispatcher.h"
+#include "platform/UserDefault.h"
+#include "play/GamePlayLayer.h"
 #include "screens/AppEntry.h"
 
 namespace desktop {
 
+const char* const kWindowXKey = "desktop_window_x";
+const char* const kWindowYKey = "desktop_window_y";
+const char* const kWindowWidthKey = "desktop_window_w";
+const char* const kWindowHeightKey = "desktop_window_h";
+
 namespace {
 
 constexpr float kDesignWidth = 720, kDesignHeight = 1280;
+constexpr int kUnset = INT_MIN;                    // no place stored yet
 
-class Host {
-public:
-    explicit Host(const Options& options) : m_options(options) {}
-    ~Host();
-    int run();
+void noDisplay(const char* what) {
+    std::fprintf(stderr,
+                 "quorrin: %s (%s).\n"
+                 "To play a script without a window: quorrin --headless --script FILE\n"
+                 "To play on a virtual display: xvfb-run -s '-screen 0 1280x1024x24' ./run.sh\n",
+                 what, SDL_GetError());
+}
 
-private:
-    bool createWindow();
-    void pixelSize(int& w, int& h) const;
-    void resized();
-    void handle(const SDL_Event& event);
-    void touch(int phase, int windowX, int windowY);
-    void cancelTouch();
-    void toBackground();
-    void toForeground();
+// A stored place is used only while some display still shows a good part of the window.
+bool placeIsVisible(int x, int y, int w, int h) {
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        const SDL_Rect window{x, y, w, h};
+        SDL_Rect common;
+        if (SDL_IntersectRect(&bounds, &window, &common) && common.w >= 64 && common.h >= 64) return true;
+    }
+    return false;
+}
 
-    const Options& m_options;
-    SDL_Window* m_window = nullptr;
-    std::unique_ptr<stage::Renderer> m_renderer;
-    bool m_quit = false;
-    bool m_background = false;
-    bool m_touchDown = false;
-    bool m_videoStarted = false;
-};
+stage::KeypadDispatcher* keypad() { return stage::Director::getInstance()->getKeypadDispatcher(); }
 
-Host::~Host() {
+}  // namespace
+
+stage::Key keyForKeycode(int sdlKeycode) {
+    using stage::Key;
+    switch (sdlKeycode) {
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_BACKSPACE: case SDLK_AC_BACK: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_a: return Key::A;
+        case SDLK_d: return Key::D;
+        case SDLK_p: return Key::P;
+        case SDLK_s: return Key::S;
+        case SDLK_w: return Key::W;
+        case SDLK_x: return Key::X;
+        case SDLK_z: return Key::Z;
+        case SDLK_F11: return Key::F11;
+        default: return Key::Unknown;
+    }
+}
+
+stage::Key keyForPadButton(int sdlControllerButton) {
+    using stage::Key;
+    switch (sdlControllerButton) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::PadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::PadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::PadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::PadRight;
+        case SDL_CONTROLLER_BUTTON_A: return Key::PadA;
+        case SDL_CONTROLLER_BUTTON_B: return Key::PadB;
+        case SDL_CONTROLLER_BUTTON_X: return Key::PadX;
+        case SDL_CONTROLLER_BUTTON_Y: return Key::PadY;
+        case SDL_CONTROLLER_BUTTON_START: return Key::PadStart;
+        default: return Key::Unknown;
+    }
+}
+
+WindowHost::WindowHost(const Options& options) : m_options(options) {}
+
+WindowHost::~WindowHost() {
+    if (m_window) saveGeometry();
     stage::Director* director = stage::Director::getInstance();
     if (director->getRenderer() == m_renderer.get()) director->setRenderer(nullptr);
     m_renderer.reset();
+    for (auto& [id, controller] : m_controllers) SDL_GameControllerClose(controller);
+    m_controllers.clear();
     if (m_window) SDL_DestroyWindow(m_window);
     stage::AudioEngine::getInstance()->closeDevice();
     if (m_videoStarted) SDL_Quit();   // also lets go of the desktop bus and the video driver
 }
 
-bool Host::createWindow() {
+bool WindowHost::createWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr,
-                     "quorrin: no display found (%s).\n"
-                     "To play a script without a window: quorrin --headless --script FILE\n"
-                     "To play on a virtual display: xvfb-run -s '-screen 0 1280x1024x24' ./run.sh\n",
-                     SDL_GetError());
+        noDisplay("no display found");
         return false;
     }
     m_videoStarted = true;
-    int w = m_options.width ? m_options.width : kDefaultWindowWidth;
-    int h = m_options.height ? m_options.height : kDefaultWindowHeight;
-    m_window = SDL_CreateWindow("Quorrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Game controllers are a bonus: without them the keyboard and mouse still play.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+    // --size wins; else the size and place of the last session; else the default, centred.
+    stage::UserDefault* store = stage::UserDefault::getInstance();
+    int w = kDefaultWindowWidth, h = kDefaultWindowHeight;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (m_options.width && m_options.height) {
+        w = m_options.width;
+        h = m_options.height;
+    } else {
+        const int sw = store->getIntegerForKey(kWindowWidthKey, 0);
+        const int sh = store->getIntegerForKey(kWindowHeightKey, 0);
+        if (sw >= kMinFrameSide && sw <= kMaxFrameSide && sh >= kMinFrameSide && sh <= kMaxFrameSide) {
+            w = sw;
+            h = sh;
+            const int sx = store->getIntegerForKey(kWindowXKey, kUnset);
+            const int sy = store->getIntegerForKey(kWindowYKey, kUnset);
+            if (sx != kUnset && sy != kUnset && placeIsVisible(sx, sy, w, h)) {
+                x = sx;
+                y = sy;
+            }
+        }
+    }
+    m_window = SDL_CreateWindow("Quorrin", x, y, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!m_window) {
-        std::fprintf(stderr,
-                     "quorrin: cannot open a window on this display (%s).\n"
-                     "To play a script without a window: quorrin --headless --script FILE\n"
-                     "To play on a virtual display: xvfb-run -s '-screen 0 1280x1024x24' ./run.sh\n",
-                     SDL_GetError());
+        noDisplay("cannot open a window on this display");
         return false;
     }
     SDL_SetWindowMinimumSize(m_window, kMinFrameSide, kMinFrameSide);
+    rememberWindowed();
     m_renderer = stage::Renderer::createForWindow(m_window);
     if (!m_renderer) {
         std::fprintf(stderr, "quorrin: cannot draw into the window (%s)\n", SDL_GetError());
@@ -88,10 +158,23 @@ bool Host::createWindow() {
     return true;
 }
 
-void Host::pixelSize(int& w, int& h) const { SDL_GetWindowSizeInPixels(m_window, &w, &h); }
+bool WindowHost::open() {
+    if (!createWindow()) return false;
+    startupMark("window-mapped");
+    stage::AudioEngine::getInstance()->openDevice();
+    int w, h;
+    pixelSize(w, h);
+    appInit(w, h);
+    stage::Director::getInstance()->setRenderer(m_renderer.get());
+    // Controllers plugged in before the start arrive as "added" events too.
+    return true;
+}
 
-// Screens read the shape of the frame when they are built; the view follows the window.
-void Host::resized() {
+void WindowHost::pixelSize(int& w, int& h) const { SDL_GetWindowSizeInPixels(m_window, &w, &h); }
+
+// Screens read the shape of the frame when they are built; the view follows the window. The
+// design canvas keeps its proportions at any size (no border, never stretched).
+void WindowHost::resized() {
     int w, h;
     pixelSize(w, h);
     if (w <= 0 || h <= 0) return;
@@ -102,7 +185,45 @@ void Host::resized() {
     }
 }
 
-void Host::touch(int phase, int windowX, int windowY) {
+// The place and size to keep: those of the plain window, not of full screen or a minimised one.
+void WindowHost::rememberWindowed() {
+    if (!m_window || m_fullscreen) return;
+    const Uint32 flags = SDL_GetWindowFlags(m_window);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED)) return;
+    int x, y, w, h;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    SDL_GetWindowSize(m_window, &w, &h);
+    if (w < kMinFrameSide || h < kMinFrameSide) return;
+    m_windowedX = x;
+    m_windowedY = y;
+    m_windowedW = w;
+    m_windowedH = h;
+    m_windowedKnown = true;
+}
+
+void WindowHost::saveGeometry() {
+    rememberWindowed();
+    if (!m_windowedKnown) return;
+    stage::UserDefault* store = stage::UserDefault::getInstance();
+    store->setIntegerForKey(kWindowXKey, m_windowedX);
+    store->setIntegerForKey(kWindowYKey, m_windowedY);
+    store->setIntegerForKey(kWindowWidthKey, std::min(m_windowedW, kMaxFrameSide));
+    store->setIntegerForKey(kWindowHeightKey, std::min(m_windowedH, kMaxFrameSide));
+}
+
+void WindowHost::toggleFullscreen() {
+    if (!m_window) return;
+    if (!m_fullscreen) rememberWindowed();
+    const bool on = !m_fullscreen;
+    if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "quorrin: cannot switch full screen (%s)\n", SDL_GetError());
+        return;
+    }
+    m_fullscreen = on;
+    resized();
+}
+
+void WindowHost::touch(int phase, int windowX, int windowY) {
     stage::GLView* view = stage::Director::getInstance()->getOpenGLView();
     if (!view) return;
     int ww, wh, pw, ph;
@@ -121,7 +242,7 @@ void Host::touch(int phase, int windowX, int windowY) {
     }
 }
 
-void Host::cancelTouch() {
+void WindowHost::cancelTouch() {
     if (!m_touchDown) return;
     m_touchDown = false;
     int x, y;
@@ -129,26 +250,76 @@ void Host::cancelTouch() {
     touch(3, x, y);
 }
 
-void Host::toBackground() {
+void WindowHost::toBackground() {
     if (m_background) return;
     cancelTouch();
+    releaseKeys();
     m_background = true;
     if (stage::Application* app = stage::Application::getInstance()) app->applicationDidEnterBackground();
 }
 
-void Host::toForeground() {
+void WindowHost::toForeground() {
     if (!m_background) return;
     m_background = false;
     if (stage::Application* app = stage::Application::getInstance()) app->applicationWillEnterForeground();
 }
 
-void Host::handle(const SDL_Event& event) {
+// Whatever was held is let go, and a game in play pauses as its pause button would.
+void WindowHost::focusLost() {
+    cancelTouch();
+    releaseKeys();
+    if (GamePlayLayer* play = GamePlayLayer::gamePlayLayer) play->pauseForFocusLoss();
+}
+
+// A key no screen takes that means "back" on a phone goes to the back key.
+void WindowHost::keyDown(stage::Key key) {
+    if (key == stage::Key::Unknown || m_background) return;
+    if (!m_heldKeys.insert(key).second) return;    // already down (two pads, key and pad)
+    const bool used = keypad()->dispatchKeyPressed(key);
+    if (!used && (key == stage::Key::Escape || key == stage::Key::Backspace || key == stage::Key::PadB))
+        keypad()->dispatchBackKey();
+}
+
+void WindowHost::keyUp(stage::Key key) {
+    if (m_heldKeys.erase(key)) keypad()->dispatchKeyReleased(key);
+}
+
+void WindowHost::releaseKeys() {
+    std::set<stage::Key> held;
+    held.swap(m_heldKeys);
+    for (stage::Key key : held) keypad()->dispatchKeyReleased(key);
+}
+
+void WindowHost::addController(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (!controller) return;
+    const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (m_controllers.count(id)) {
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    m_controllers[id] = controller;
+}
+
+void WindowHost::removeController(int instanceId) {
+    auto it = m_controllers.find(instanceId);
+    if (it == m_controllers.end()) return;
+    SDL_GameControllerClose(it->second);
+    m_controllers.erase(it);
+}
+
+void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: m_quit = true; break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: m_quit = true; break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: resized(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    resized();
+                    rememberWindowed();
+                    break;
+                case SDL_WINDOWEVENT_MOVED: rememberWindowed(); break;
                 // Queued events may be stale (a window is briefly hidden while it is made):
                 // the window's flags now say whether it can be seen.
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -158,7 +329,7 @@ void Host::handle(const SDL_Event& event) {
                     if (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) toBackground();
                     else toForeground();
                     break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: cancelTouch(); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: focusLost(); break;
                 default: break;
             }
             break;
@@ -178,31 +349,48 @@ void Host::handle(const SDL_Event& event) {
             }
             break;
         case SDL_KEYDOWN:
-            if (!event.key.repeat && !m_background &&
-                (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_BACKSPACE ||
-                 event.key.keysym.sym == SDLK_AC_BACK)) {
-                if (auto* keypad = stage::Director::getInstance()->getKeypadDispatcher()) keypad->dispatchBackKey();
+            if (event.key.repeat) break;           // the game repeats held keys itself
+            if (event.key.keysym.sym == SDLK_F11) {
+                toggleFullscreen();
+                break;
             }
+            keyDown(keyForKeycode(event.key.keysym.sym));
+            break;
+        case SDL_KEYUP: keyUp(keyForKeycode(event.key.keysym.sym)); break;
+        case SDL_CONTROLLERDEVICEADDED: addController(event.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: removeController(event.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (m_controllers.count(event.cbutton.which)) keyDown(keyForPadButton(event.cbutton.button));
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            if (m_controllers.count(event.cbutton.which)) keyUp(keyForPadButton(event.cbutton.button));
             break;
         default: break;
     }
 }
 
-int Host::run() {
+void WindowHost::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+}
+
+void WindowHost::frames(int n) {
+    stage::Director* director = stage::Director::getInstance();
+    for (int i = 0; i < n && !director->isEnded(); ++i) {
+        director->mainLoop(static_cast<float>(FrameClock::kStep));
+        startupMark("first-frame");
+    }
+}
+
+int WindowHost::run() {
     AudioLogFile audioLog;
     std::string logError;
     if (!audioLog.open(m_options.audioLog, logError)) {
         std::fprintf(stderr, "quorrin: %s\n", logError.c_str());
         return 1;
     }
-    if (!createWindow()) return 1;
-    stage::AudioEngine::getInstance()->openDevice();
-
-    int w, h;
-    pixelSize(w, h);
-    appInit(w, h);
+    if (!open()) return 1;
     stage::Director* director = stage::Director::getInstance();
-    director->setRenderer(m_renderer.get());
 
     FrameClock clock;
     Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -218,18 +406,15 @@ int Host::run() {
         double elapsed = static_cast<double>(now - last) / static_cast<double>(frequency);
         last = now;
         if (m_background) continue;
-        int steps = clock.advance(elapsed);
-        for (int i = 0; i < steps && !director->isEnded(); ++i) director->mainLoop(static_cast<float>(FrameClock::kStep));
+        frames(clock.advance(elapsed));
         double wait = clock.untilNextStep();
         if (wait > 0.002) SDL_Delay(static_cast<Uint32>(wait * 1000));
     }
     return 0;
 }
 
-}  // namespace
-
 int runWindow(const Options& options) {
-    Host host(options);
+    WindowHost host(options);
     return host.run();
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "desktop/AutoPlayer.h"
+#include "desktop/InstalledAssets.h"
 #include "desktop/Options.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/WindowHost.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         std::fputs(desktop::versionText().c_str(), stdout);
         return 0;
     }
+    desktop::useInstalledAssets();
     desktop::applyOptions(options);
     if (options.headless && !options.autoplay.empty())
         return desktop::runAutoplay(options.width ? options.width : desktop::kDefaultHeadlessWidth,

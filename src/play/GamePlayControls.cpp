@@ -57,73 +57,67 @@ void GamePlayLayer::onTouchesBegan(const std::vector<Touch*>& touches) {
 
 // Each button is tested on its own; a touch outside a button releases it.
 void GamePlayLayer::buttonPressedAction(Vec2 p) {
-    BrickObject* piece = m_board->m_piece;
     const bool clockwise = OptionLayer::getInstance()->m_rotate;
-
-    Sprite* left = m_controlButtons[kButtonLeft];
-    if (inside(left, p) && !m_leftHeld) {
-        if (piece) piece->moveLeftRight(-1);
-        left->setColor(kPressed);
-        m_leftHeld = true;
-    } else {
-        left->setColor(kReleased);
-        m_leftHeld = false;
-    }
-
-    Sprite* right = m_controlButtons[kButtonRight];
-    if (inside(right, p)) {
-        if (piece) piece->moveLeftRight(1);
-        right->setColor(kPressed);
-        m_rightHeld = true;
-    } else {
-        right->setColor(kReleased);
-        m_rightHeld = false;
-    }
-
-    Sprite* down = m_controlButtons[kButtonDown];
-    if (inside(down, p)) {
-        if (piece) piece->moveDown();
-        down->setColor(kPressed);
-        m_downHeld = true;
-    } else {
-        down->setColor(kReleased);
-        m_downHeld = false;
-    }
-
-    // No piece is needed: a drop pressed between two pieces drops the next one.
-    Sprite* drop = m_controlButtons[kButtonDrop];
-    if (inside(drop, p)) {
-        drop->setColor(kPressed);
-        m_dropHeld = true;
-        m_fastDrop = true;
-        moveStreaksVisible();
-    } else {
-        drop->setColor(kReleased);
-        m_dropHeld = false;
-    }
-
     // Both rotate buttons stand at the same place; the option decides which one acts.
-    Sprite* rotateLeft = m_controlButtons[kButtonRotateLeft];
-    if (inside(rotateLeft, p) && !clockwise) {
-        if (piece) piece->rotate(-1);
-        rotateSound();
-        rotateLeft->setColor(kPressed);
-        m_rotateLeftHeld = true;
-    } else {
-        rotateLeft->setColor(kReleased);
-        m_rotateLeftHeld = false;
+    const bool press[kButtonCount] = {
+        inside(m_controlButtons[kButtonLeft], p) && !m_leftHeld,
+        inside(m_controlButtons[kButtonRight], p),
+        inside(m_controlButtons[kButtonRotateLeft], p) && !clockwise,
+        inside(m_controlButtons[kButtonRotateRight], p) && !m_rotateRightHeld && clockwise,
+        inside(m_controlButtons[kButtonDown], p),
+        inside(m_controlButtons[kButtonDrop], p),
+    };
+    for (Button b : {kButtonLeft, kButtonRight, kButtonDown, kButtonDrop, kButtonRotateLeft, kButtonRotateRight}) {
+        if (press[b]) pressButton(b);
+        else releaseButton(b);
     }
+}
 
-    Sprite* rotateRight = m_controlButtons[kButtonRotateRight];
-    if (inside(rotateRight, p) && !m_rotateRightHeld && clockwise) {
-        if (piece) piece->rotate(1);
-        rotateSound();
-        rotateRight->setColor(kPressed);
-        m_rotateRightHeld = true;
-    } else {
-        rotateRight->setColor(kReleased);
-        m_rotateRightHeld = false;
+bool& GamePlayLayer::heldFlag(Button button) {
+    switch (button) {
+        case kButtonLeft: return m_leftHeld;
+        case kButtonRight: return m_rightHeld;
+        case kButtonRotateLeft: return m_rotateLeftHeld;
+        case kButtonRotateRight: return m_rotateRightHeld;
+        case kButtonDown: return m_downHeld;
+        default: break;
     }
+    return m_dropHeld;
+}
+
+// What pressing one button does: its action, the red tint and the held flag.
+void GamePlayLayer::pressButton(Button button) {
+    BrickObject* piece = m_board->m_piece;
+    switch (button) {
+        case kButtonLeft:
+            if (piece) piece->moveLeftRight(-1);
+            break;
+        case kButtonRight:
+            if (piece) piece->moveLeftRight(1);
+            break;
+        case kButtonDown:
+            if (piece) piece->moveDown();
+            break;
+        case kButtonDrop:
+            // No piece is needed: a drop pressed between two pieces drops the next one.
+            m_fastDrop = true;
+            moveStreaksVisible();
+            break;
+        case kButtonRotateLeft:
+        case kButtonRotateRight:
+            if (piece) piece->rotate(button == kButtonRotateRight ? 1 : -1);
+            rotateSound();
+            break;
+        default: return;
+    }
+    m_controlButtons[button]->setColor(kPressed);
+    heldFlag(button) = true;
+}
+
+void GamePlayLayer::releaseButton(Button button) {
+    if (button < 0 || button >= kButtonCount) return;
+    m_controlButtons[button]->setColor(kReleased);
+    heldFlag(button) = false;
 }
 
 void GamePlayLayer::resetButton() {

@@ -2,9 +2,10 @@
 // the player's touches and runs the clock-work of a game: the start countdown, the frame step,
 // speed steps, rising rows, the clock, the end-of-game decision, pause and help.
 //
-// The code of the class is split over three files:
+// The code of the class is split over four files:
 //   GamePlayLayer.cpp     set-up, countdown, frame step, timers, end of game, pause/help/leave
 //   GamePlayControls.cpp  touch handlers, buttons, gestures, held-button repeat
+//   GamePlayKeys.cpp      keyboard and game-pad keys, acting through the buttons
 //   GamePlayHud.cpp       display nodes: panels, score column and stars, clock, bars, guides
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "platform/MotionStreak.h"
 #include "platform/Ref.h"
 #include "platform/Types.h"
+#include "screens/KeyFocus.h"
 
 namespace stage {
 class Label;
@@ -91,6 +93,16 @@ public:
     void buttonPressedAction(stage::Vec2 p);       // p in the play layer's coordinates
     void resetButton();
     void moveBrickByControl(float dt);
+    void pressButton(Button button);               // as a touch beginning on that button
+    void releaseButton(Button button);             // tinted white, no longer held
+
+    // ---- keyboard and game pad (GamePlayKeys.cpp) ---------------------------------------------
+    void onEnter() override;                       // takes keys from here on
+    bool keyPressed(stage::Key key) override;
+    bool keyReleased(stage::Key key) override;
+    // The window lost the focus: pauses as the pause button does while a game runs. True
+    // when it paused.
+    bool pauseForFocusLoss();
 
     // ---- display (GamePlayHud.cpp) ------------------------------------------------------------
     virtual void updateScoreColume(float dt);
@@ -155,6 +167,13 @@ private:
     bool clocked() const;                          // the level runs a clock
     stage::Vec2 toLayerSpace(const stage::Vec2& screenPoint) const;
     void moveStreaksVisible();
+    bool& heldFlag(Button button);
+    bool playing() const;                          // started, not paused, not over
+    stage::Node* openPopup() const;                // the popup the keys work on, or null
+    bool pressKey(stage::Key key);
+    void turnByKey(int direction, bool held);
+
+    KeyFocus m_keyFocus;                           // over the buttons of an open popup
 };
 
 // The scene of a game: holds one play layer.

@@ -50,6 +50,7 @@ AdventureLayer* AdventureLayer::create() {
 bool AdventureLayer::init() {
     if (!LayerColor::initWithColor(Color4B(255, 255, 255, 255))) return false;
     setKeypadEnabled(true);
+    setKeyboardEnabled(true);
     setTouchEnabled(true);
 
     Size win = Director::getInstance()->getWinSize();
@@ -175,6 +176,8 @@ void AdventureLayer::backButtonCallBack(Ref*) {
     if (AdventureWorldScene* scene = AdventureWorldScene::create())
         Director::getInstance()->replaceScene(TransitionFade::create(0.7f, scene, Color3B::BLACK));
 }
+
+bool AdventureLayer::keyPressed(Key key) { return m_keyFocus.keyPressed(key, this); }
 
 void AdventureLayer::keyBackClicked() { backButtonCallBack(this); }
 

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "platform/stage.h"
+#include "screens/KeyFocus.h"
 
 class AdventureLayer : public stage::LayerColor {
 public:
     static AdventureLayer* create();
     bool init() override;
     void keyBackClicked() override;
+    bool keyPressed(stage::Key key) override;    // arrows move the focus, Enter presses
 
     void reset();
     void animationIn();
@@ -20,6 +22,7 @@ public:
 private:
     stage::Menu* createLevelButton(int level, bool locked, int stars);
     stage::Sprite* createLevelPicture(int level, bool locked, int stars);
+    KeyFocus m_keyFocus;
 };
 
 class AdventureScene : public stage::Scene {

@@ -46,6 +46,7 @@ bool AdventureWorldLayer::init() {
     LevelSelect::getInstance()->setMode(3);
     SoundManager::getInstance()->SMStopMusic();
     setKeypadEnabled(true);
+    setKeyboardEnabled(true);
 
     Size win = Director::getInstance()->getWinSize();
     float w = win.width, h = win.height;
@@ -151,6 +152,8 @@ void AdventureWorldLayer::backButtonCallBack(Ref*) {
     if (NewGameScene* scene = NewGameScene::create())
         Director::getInstance()->replaceScene(TransitionFade::create(0.7f, scene, Color3B::BLACK));
 }
+
+bool AdventureWorldLayer::keyPressed(Key key) { return m_keyFocus.keyPressed(key, this); }
 
 void AdventureWorldLayer::keyBackClicked() { backButtonCallBack(this); }
 

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "platform/stage.h"
+#include "screens/KeyFocus.h"
 
 class AdventureWorldLayer : public stage::LayerColor {
 public:
     static AdventureWorldLayer* create();
     bool init() override;
     void keyBackClicked() override;
+    bool keyPressed(stage::Key key) override;    // arrows move the focus, Enter presses
 
     void animationIn();
     void animationOut();
@@ -22,6 +24,7 @@ private:
     stage::Menu* m_amateur = nullptr;
     stage::Menu* m_pro = nullptr;
     stage::Menu* m_master = nullptr;
+    KeyFocus m_keyFocus;
 };
 
 class AdventureWorldScene : public stage::Scene {

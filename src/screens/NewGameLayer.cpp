@@ -75,6 +75,7 @@ bool NewGameLayer::init() {
     if (!LayerColor::initWithColor(Color4B(255, 255, 255, 255))) return false;
     SoundManager::getInstance()->SMStopMusic();
     setKeypadEnabled(true);
+    setKeyboardEnabled(true);
     const float ratio = Utils::getInstace()->getRatio();
     Utils* utils = Utils::getInstace();
 
@@ -227,6 +228,15 @@ void NewGameLayer::rateButtonCallBack(Ref*) {
 void NewGameLayer::moreButtonCallBack(Ref*) {
     if (anyPopupOpen()) return;
     AdsManager::getInstance()->showMobileCoreWall(1);
+}
+
+// The keys work on the open popup's buttons, else on the title's own.
+bool NewGameLayer::keyPressed(Key key) {
+    Node* root = this;
+    if (OptionLayer::getInstance()->isOpen()) root = OptionLayer::getInstance();
+    else if (RateLayer::getInstance()->isOpen()) root = RateLayer::getInstance();
+    else if (ExitLayer::getInstance()->isOpen()) root = ExitLayer::getInstance();
+    return m_keyFocus.keyPressed(key, root);
 }
 
 // Closes the first open popup (options, rate, exit), else asks whether to leave.

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "platform/stage.h"
+#include "screens/KeyFocus.h"
 
 class NewGameLayer : public stage::LayerColor {
 public:
     static NewGameLayer* create();
     bool init() override;
     void keyBackClicked() override;
+    bool keyPressed(stage::Key key) override;    // arrows move the focus, Enter presses
 
     void animationIn();
     void animationOut();
@@ -29,6 +31,7 @@ public:
 
 private:
     bool anyPopupOpen() const;                     // options, rate or exit popup
+    KeyFocus m_keyFocus;
 };
 
 class NewGameScene : public stage::Scene {

@@ -72,6 +72,7 @@ SelectModeLayer* SelectModeLayer::create() {
 bool SelectModeLayer::init() {
     if (!LayerColor::initWithColor(Color4B(255, 255, 255, 255))) return false;
     setKeypadEnabled(true);
+    setKeyboardEnabled(true);
     const float ratio = Utils::getInstace()->getRatio();
 
     Sprite* background = Sprite::create("gfx/Background.jpg");
@@ -196,5 +197,7 @@ void SelectModeLayer::backButtonCallBack(Ref*) {
     if (NewGameScene* scene = NewGameScene::create())
         Director::getInstance()->replaceScene(TransitionFade::create(0.7f, scene, Color3B::BLACK));
 }
+
+bool SelectModeLayer::keyPressed(Key key) { return m_keyFocus.keyPressed(key, this); }
 
 void SelectModeLayer::keyBackClicked() { backButtonCallBack(this); }

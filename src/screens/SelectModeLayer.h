@@ -2,12 +2,14 @@
 #pragma once
 
 #include "platform/stage.h"
+#include "screens/KeyFocus.h"
 
 class SelectModeLayer : public stage::LayerColor {
 public:
     static SelectModeLayer* create();
     bool init() override;
     void keyBackClicked() override;                // as the back button
+    bool keyPressed(stage::Key key) override;    // arrows move the focus, Enter presses
 
     void reset();
     void animationIn();
@@ -25,6 +27,7 @@ private:
     // The screen's band: Y shifts of the parked buttons and where they come to rest.
     float m_classicShift = 0, m_challengeShift = 0;
     float m_classicX = 220, m_challengeX = 430;
+    KeyFocus m_keyFocus;
 };
 
 class SelectModeScene : public stage::Scene {

@@ -11,64 +11,29 @@
 #include <string>
 #include <vector>
 
-#include "platform/stage.h"
-#include "play/GamePlayLayer.h"
-#include "play/GorvelBoard.h"
-#include "progress/FileOperation.h"
-#include "progress/LevelSelect.h"
-#include "screens/AppEntry.h"
-#include "services/Utils.h"
+#include "ChallengeGame.h"
 
 using namespace stage;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-constexpr int kFramesPerGame = 300;
-
-void frames(int n) {
-    for (int i = 0; i < n; ++i) Director::getInstance()->mainLoop(kFrame);
-}
-
-// A Challenge game past its countdown, its lower ten rows full but for one gap each.
-GamePlayLayer* freshGame() {
-    LevelSelect* state = LevelSelect::getInstance();
-    state->setMode(2);
-    state->m_speedUp = state->m_risingRows = state->m_scoreToTime = true;
-    GamePlayScene* scene = GamePlayScene::create();
-    Director::getInstance()->replaceScene(scene);
-    frames(int(4.7f * 60));
-    GamePlayLayer* play = scene->getLayer();
-    GorvelBoard* board = play->m_board;
-    for (int r = 0; r < 10; ++r)
-        for (int c = 0; c < 10; ++c)
-            if (c != (r * 3) % 10 && !board->m_cells[r][c])
-                if (Brick* brick = board->initBrick(Vec2(float(c), float(r)), 1 + (r + c) % 7)) board->addBrick(brick);
-    play->m_newRowCountdown = 2.5f;
-    AudioEngine::getInstance()->clearLog();
-    return play;
-}
+using bench::frames;
+using bench::kFrame;
+using bench::kFramesPerGame;
 
 void BM_PlayFrameStep(benchmark::State& state) {
-    char pattern[] = "/tmp/quorrin-play-step-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    const std::string dir = bench::launchGame("play-step");
+    if (dir.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string dir = pattern;
-    setenv("QUORRIN_DATA_DIR", dir.c_str(), 1);
-    if (!std::getenv("QUORRIN_ASSETS")) setenv("QUORRIN_ASSETS", QUORRIN_ASSET_DIR, 1);
-    setSeedOverride(11);
-    appInit(720, 1280);
-    frames(1);
-    FileOperation::getInstance()->saveBool("sd_vantreolite_data_help_firstshow", false);
 
-    GamePlayLayer* play = freshGame();
+    GamePlayLayer* play = bench::freshChallengeGame();
     int frame = 0, games = 1, rows = 0, falling = 0;
     std::vector<double> times;
     for (auto _ : state) {
         if (frame == kFramesPerGame || play->m_board->m_gameOver) {
-            play = freshGame();
+            play = bench::freshChallengeGame();
             frame = 0;
             ++games;
         }

@@ -20,6 +20,7 @@
 #include "screens/ExitLayer.h"
 #include "screens/MenuLayer.h"
 #include "screens/NewGameLayer.h"
+#include "support/DataDirTest.h"
 
 using namespace stage;
 
@@ -44,20 +45,15 @@ SDL_Event windowEvent(Uint8 what) {
 
 }  // namespace
 
-class HostInputTest : public ::testing::Test {
+class HostInputTest : public DataDirTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quorrin-host-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        m_dataDir = dir;
-        setenv("QUORRIN_DATA_DIR", m_dataDir.c_str(), 1);
+        DataDirTest::SetUp();
         FileOperation::getInstance()->saveBool("sd_vantreolite_data_help_firstshow", false);
     }
     void TearDown() override {
         m_host.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dataDir, ignored);
+        DataDirTest::TearDown();
     }
     // A host on the dummy display; startMode "" opens the title.
     desktop::WindowHost* open(const std::string& startMode = "", int w = 0, int h = 0) {
@@ -88,7 +84,6 @@ protected:
 
     desktop::Options m_options;
     std::unique_ptr<desktop::WindowHost> m_host;
-    std::string m_dataDir;
 };
 
 TEST(HostKeyMap, sdl_keys_and_pad_buttons_map_to_the_game_keys) {

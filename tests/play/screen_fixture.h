@@ -20,6 +20,7 @@
 #include "screens/AppEntry.h"
 #include "services/Utils.h"
 #include "support/DataDirTest.h"
+#include "support/NodeQueries.h"
 
 class PlayScreenTest : public DataDirTest {
 protected:
@@ -144,15 +145,7 @@ protected:
 
     // Children of a node showing the given picture.
     static std::vector<stage::Sprite*> spritesOf(stage::Node* parent, const std::string& file) {
-        std::vector<stage::Sprite*> found;
-        for (stage::Node* child : parent->getChildren()) {
-            auto* sprite = dynamic_cast<stage::Sprite*>(child);
-            if (!sprite || !sprite->getTexture()) continue;
-            const std::string& path = sprite->getTexture()->getPath();
-            if (path.size() >= file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0)
-                found.push_back(sprite);
-        }
-        return found;
+        return support::spritesOf(parent, file);
     }
 
     static stage::Label* labelByTag(stage::Node* parent, int tag) {

@@ -12,6 +12,7 @@
 #include "platform/stage.h"
 #include "screens/AppEntry.h"
 #include "support/DataDirTest.h"
+#include "support/NodeQueries.h"
 
 class ScreensTest : public DataDirTest {
 protected:
@@ -65,14 +66,6 @@ protected:
 
     // Children of a node that are sprites of the given picture.
     static std::vector<stage::Sprite*> spritesOf(stage::Node* parent, const std::string& file) {
-        std::vector<stage::Sprite*> found;
-        for (stage::Node* child : parent->getChildren()) {
-            auto* sprite = dynamic_cast<stage::Sprite*>(child);
-            if (!sprite || !sprite->getTexture()) continue;
-            const std::string& path = sprite->getTexture()->getPath();
-            if (path.size() >= file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0)
-                found.push_back(sprite);
-        }
-        return found;
+        return support::spritesOf(parent, file);
     }
 };

@@ -5,6 +5,12 @@
 // result into what SDL_RenderCopyExF understands: a centre, a size, a clockwise angle and a
 // vertical flip. A transform with shear (a turned child of a node scaled unevenly) cannot be
 // said that way; such quads go through SDL_RenderGeometry as two textured triangles.
+//
+// Off-screen pictures and windows are both drawn by SDL's software renderer (a window straight
+// into its own surface), so that both look the same. Where SDL's software paths are slow the
+// renderer writes the frame's pixels itself: modulated upright sprites (fading, tinted) and
+// turned quads of one colour (a one-texel texture scaled up, a turned colour layer), which SDL
+// would otherwise scale and rotate into temporary surfaces on every draw.
 #include "platform/Renderer.h"
 
 #include <SDL.h>
@@ -74,9 +80,44 @@ STAGE_HOT void blendRow(Uint32* dst, const Uint32* src, int n, Uint32 mr, Uint32
     for (int i = 0; i < n; ++i) dst[i] = blendPixel(src[i], dst[i], mr, mg, mb, ma);
 }
 
-STAGE_HOT void blendRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n, Uint32 mr,
-                               Uint32 mg, Uint32 mb, Uint32 ma) {
-    for (int i = 0; i < n; ++i) dst[i] = blendPixel(src[columns[i]], dst[i], mr, mg, mb, ma);
+STAGE_HOT void copyRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = src[columns[i]];
+}
+
+// One colour over a span: rgb = c·a + dst·(1 − a), alpha = a + dst alpha·(1 − a), as blendPixel
+// with the colour already modulated.
+STAGE_HOT void blendSolidRow(Uint32* dst, int n, Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
+    const Uint32 ia = 255 - a, ra = r * a, ga = g * a, ba = b * a;
+    for (int i = 0; i < n; ++i) {
+        const Uint32 d = dst[i];
+        const Uint32 rr = div255(ra + ((d >> 16) & 255) * ia);
+        const Uint32 gg = div255(ga + ((d >> 8) & 255) * ia);
+        const Uint32 bb = div255(ba + (d & 255) * ia);
+        const Uint32 da = a + div255((d >> 24) * ia);
+        dst[i] = (da << 24) | (rr << 16) | (gg << 8) | bb;
+    }
+}
+
+// A frame surface the blending loops can write: 32 bits, red, green, blue where ARGB8888 has
+// them (a window's XRGB surface has no alpha; what lands in its padding byte is never shown).
+bool isArgbLike(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s ? s->format : nullptr;
+    return f && f->BytesPerPixel == 4 && f->Rmask == 0x00ff0000 && f->Gmask == 0x0000ff00 &&
+           f->Bmask == 0x000000ff && (f->Amask == 0 || f->Amask == 0xff000000);
+}
+
+bool wantsGpu() {
+    const char* choice = SDL_getenv("QUORRIN_RENDERER");
+    return choice && (SDL_strcasecmp(choice, "gpu") == 0 || SDL_strcasecmp(choice, "accelerated") == 0);
+}
+
+STAGE_HOT void copyRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n);
+
+// Scaled rows: the texels are gathered first, so that the blending runs on whole vectors.
+void blendRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n, Uint32 mr, Uint32 mg, Uint32 mb,
+                     Uint32 ma, Uint32* scratch) {
+    copyRowSampled(scratch, src, columns, n);
+    blendRow(dst, scratch, n, mr, mg, mb, ma);
 }
 
 }  // namespace
@@ -120,6 +161,8 @@ bool Renderer::makeOffscreenTarget(int width, int height) {
     if (m_renderer) SDL_DestroyRenderer(sdl(m_renderer));
     if (m_surface) SDL_FreeSurface(static_cast<SDL_Surface*>(m_surface));
     m_surface = surface;
+    m_frame = surface;
+    m_software = true;
     m_renderer = renderer;
     m_width = width;
     m_height = height;
@@ -141,16 +184,30 @@ std::unique_ptr<Renderer> Renderer::createOffscreen(int width, int height) {
 std::unique_ptr<Renderer> Renderer::createForWindow(void* sdlWindow) {
     if (!sdlWindow) return nullptr;
     SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
-    SDL_Renderer* sdlRenderer =
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    SDL_Renderer* sdlRenderer = nullptr;
+    bool software = false;
+    if (wantsGpu()) {
+        sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    } else {
+        // The window's surface must be plain memory shown by the video driver, not a texture
+        // of a GL renderer made behind it (that would load the GL driver all the same).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        software = sdlRenderer != nullptr;
+    }
     if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, 0);
     if (!sdlRenderer) {
         std::fprintf(stderr, "stage: cannot draw into the window: %s\n", SDL_GetError());
         return nullptr;
     }
+    if (!software) {
+        SDL_RendererInfo info;
+        software = SDL_GetRendererInfo(sdlRenderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    }
     std::unique_ptr<Renderer> renderer(new Renderer());
     renderer->m_window = window;
     renderer->m_renderer = sdlRenderer;
+    renderer->m_software = software;
     renderer->m_generation = newGeneration();
     SDL_GetRendererOutputSize(sdlRenderer, &renderer->m_width, &renderer->m_height);
     SDL_SetRenderDrawBlendMode(sdlRenderer, SDL_BLENDMODE_BLEND);
@@ -181,10 +238,35 @@ AffineTransform Renderer::canvasToPixels() const {
     return AffineTransform{ex.x * kx, ex.y * ky, ey.x * kx, ey.y * ky, o.x * kx, o.y * ky};
 }
 
+void* Renderer::frameSurface() {
+    if (!m_software) return nullptr;
+    if (m_surface) return m_surface;
+    // A window's surface is made again when the window changes size; SDL's software renderer
+    // draws into whichever is current.
+    SDL_Surface* s = SDL_GetWindowSurface(static_cast<SDL_Window*>(m_window));
+    return isArgbLike(s) ? s : nullptr;
+}
+
 void Renderer::beginFrame(const Color4B& clear) {
     if (!m_renderer) return;
-    if (m_window) SDL_GetRendererOutputSize(sdl(m_renderer), &m_width, &m_height);
-    SDL_SetRenderDrawColor(sdl(m_renderer), clear.r, clear.g, clear.b, clear.a);
+    if (m_window) {
+        SDL_GetRendererOutputSize(sdl(m_renderer), &m_width, &m_height);
+        m_frame = frameSurface();
+        // The surface may be larger than the renderer's output for a moment after a resize.
+        if (SDL_Surface* s = static_cast<SDL_Surface*>(m_frame); s && (s->w < m_width || s->h < m_height))
+            m_frame = nullptr;
+    }
+    // A software frame is cleared only when something is drawn that does not cover it whole:
+    // a screen's opaque colour layer and full-screen background would paint it twice more.
+    m_clear = clear;
+    m_clearPending = true;
+    if (!m_frame) settle();
+}
+
+void Renderer::settle() {
+    if (!m_clearPending) return;
+    m_clearPending = false;
+    SDL_SetRenderDrawColor(sdl(m_renderer), m_clear.r, m_clear.g, m_clear.b, m_clear.a);
     SDL_RenderClear(sdl(m_renderer));
 }
 
@@ -194,6 +276,7 @@ void Renderer::flush() {
 
 void Renderer::endFrame() {
     if (!m_renderer) return;
+    settle();
     if (m_window)
         SDL_RenderPresent(sdl(m_renderer));
     else
@@ -234,12 +317,38 @@ void Renderer::drawQuad(void* device, int texWidth, int texHeight, const Rect& r
                                                            flipX ? w : 0.0f, flipY ? 0.0f : h});
 
     SDL_Texture* texture = static_cast<SDL_Texture*>(device);
-    // SDL's software blits are quick for plain copies and plain blending, slow once the colour
-    // or the alpha is modulated (fading sprites): those we blend ourselves when upright.
-    if (m_surface && std::fabs(q.b) < 1e-6f && std::fabs(q.c) < 1e-6f &&
-        (alpha < 255 || tint != Color3B::WHITE) &&
-        blendStraight(device, int(x0), int(y0), int(std::lround(w)), int(std::lround(h)), q, tint, alpha))
+    // SDL's software blits are quick for plain copies and plain blending at one texel a pixel,
+    // slow once the colour or the alpha is modulated (fading sprites) or the picture is scaled
+    // or mirrored (every picture of a window smaller than the design): those we draw ourselves
+    // when upright.
+    const bool upright = std::fabs(q.b) < 1e-6f && std::fabs(q.c) < 1e-6f;
+    const bool modulated = alpha < 255 || tint != Color3B::WHITE;
+    const bool oneToOne = std::fabs(q.a - 1) < 1e-4f && std::fabs(q.d - 1) < 1e-4f;
+    if (m_frame && upright && (modulated || !oneToOne) &&
+        blendStraight(device, int(x0), int(y0), int(std::lround(w)), int(std::lround(h)), q, tint, alpha,
+                      !blended && !modulated))
         return;
+    // One texel turned or sheared: a polygon of one colour.
+    if (m_frame && !upright && std::lround(w) == 1 && std::lround(h) == 1) {
+        Uint32 format = 0;
+        int access = 0;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_QueryTexture(texture, &format, &access, nullptr, nullptr) == 0 &&
+            format == SDL_PIXELFORMAT_ARGB8888 && access == SDL_TEXTUREACCESS_STREAMING &&
+            SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+            const Uint32 texel = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) +
+                                                                 int(y0) * pitch)[int(x0)];
+            SDL_UnlockTexture(texture);
+            const Uint32 r = div255(((texel >> 16) & 255) * tint.r), g = div255(((texel >> 8) & 255) * tint.g),
+                         b = div255((texel & 255) * tint.b);
+            const Uint32 a = blended ? div255((texel >> 24) * alpha) : alpha;
+            const float xs[4] = {q.tx, q.a * w + q.tx, q.a * w + q.c * h + q.tx, q.c * h + q.tx};
+            const float ys[4] = {q.ty, q.b * w + q.ty, q.b * w + q.d * h + q.ty, q.d * h + q.ty};
+            if (fillConvexQuad(xs, ys, (r << 16) | (g << 8) | b, uint8_t(a))) return;
+        }
+    }
+    settle();
     SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(texture, alpha);
     SDL_SetTextureBlendMode(texture, (blended || alpha < 255) ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -281,10 +390,10 @@ void Renderer::drawQuad(void* device, int texWidth, int texHeight, const Rect& r
                       mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
 }
 
-// Off-screen only: an upright (possibly scaled or mirrored) texture blended straight into the
+// Software frames: an upright (possibly scaled or mirrored) texture blended straight into the
 // frame's pixels, nearest texel. False when the texture cannot be read this way.
 bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const AffineTransform& q,
-                             const Color3B& tint, uint8_t alpha) {
+                             const Color3B& tint, uint8_t alpha, bool copy) {
     SDL_Texture* texture = static_cast<SDL_Texture*>(device);
     Uint32 format = 0;
     int access = 0, texW = 0, texH = 0;
@@ -292,7 +401,7 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
         format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING || w <= 0 || h <= 0 ||
         x0 < 0 || y0 < 0 || x0 + w > texW || y0 + h > texH)
         return false;
-    SDL_Surface* frame = static_cast<SDL_Surface*>(m_surface);
+    SDL_Surface* frame = static_cast<SDL_Surface*>(m_frame);
     // Pixel edges as the SDL path rounds them.
     const float ax = q.tx, bx = q.a * float(w) + q.tx, ay = q.ty, by = q.d * float(h) + q.ty;
     const int left = int(std::lround(std::fmin(ax, bx))), right = int(std::lround(std::fmax(ax, bx)));
@@ -310,41 +419,105 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
     };
     const int n = clipRight - clipLeft;
     m_columns.resize(size_t(n));
+    m_row.resize(size_t(n));
     for (int x = clipLeft; x < clipRight; ++x)
         m_columns[size_t(x - clipLeft)] = x0 + texel((float(x - left) + 0.5f) / spanX, w, q.a < 0);
     const bool contiguous = q.a > 0 && m_columns[size_t(n - 1)] - m_columns[0] == n - 1;
 
-    SDL_RenderFlush(sdl(m_renderer));  // what was queued goes below
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    if (copy && clipLeft == 0 && clipTop == 0 && clipRight == m_width && clipBottom == m_height)
+        m_clearPending = false;  // every pixel is written below
+    settle();
+    SDL_RenderFlush(sdl(m_renderer));  // what was queued goes below
     const Uint32 mr = tint.r, mg = tint.g, mb = tint.b, ma = alpha;
     for (int y = clipTop; y < clipBottom; ++y) {
         const int row = y0 + texel((float(y - top) + 0.5f) / spanY, h, q.d < 0);
         const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + row * pitch);
         Uint32* dst =
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + clipLeft;
-        if (contiguous)
+        if (copy && contiguous)
+            SDL_memcpy(dst, src + m_columns[0], size_t(n) * 4);
+        else if (copy)
+            copyRowSampled(dst, src, m_columns.data(), n);
+        else if (contiguous)
             blendRow(dst, src + m_columns[0], n, mr, mg, mb, ma);
         else
-            blendRowSampled(dst, src, m_columns.data(), n, mr, mg, mb, ma);
+            blendRowSampled(dst, src, m_columns.data(), n, mr, mg, mb, ma, m_row.data());
     }
     SDL_UnlockTexture(texture);
+    return true;
+}
+
+// Software frames: the pixels whose centres lie inside a convex quad (corners in order, pixel
+// coordinates) take one colour at the given opacity. False when there is no frame to write.
+bool Renderer::fillConvexQuad(const float xs[4], const float ys[4], uint32_t rgb, uint8_t alpha) {
+    SDL_Surface* frame = static_cast<SDL_Surface*>(m_frame);
+    if (!frame) return false;
+    if (alpha == 0) return true;
+    float top = ys[0], bottom = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return true;
+        top = std::fmin(top, ys[i]);
+        bottom = std::fmax(bottom, ys[i]);
+    }
+    if (!std::isfinite(xs[0]) || !std::isfinite(ys[0])) return true;
+    const int rowFirst = std::max(int(std::ceil(top - 0.5f)), 0);
+    const int rowEnd = std::min(int(std::ceil(bottom - 0.5f)), m_height);
+    if (rowFirst >= rowEnd) return true;
+    settle();
+    SDL_RenderFlush(sdl(m_renderer));  // what was queued goes below
+    const Uint32 r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
+    for (int y = rowFirst; y < rowEnd; ++y) {
+        const float yc = float(y) + 0.5f;
+        float left = INFINITY, right = -INFINITY;
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) & 3;
+            const float ya = ys[i], yb = ys[j];
+            if ((ya <= yc && yc < yb) || (yb <= yc && yc < ya)) {
+                const float x = xs[i] + (yc - ya) * (xs[j] - xs[i]) / (yb - ya);
+                left = std::fmin(left, x);
+                right = std::fmax(right, x);
+            }
+        }
+        if (!(left < right)) continue;
+        const int first = std::max(int(std::ceil(left - 0.5f)), 0);
+        const int end = std::min(int(std::ceil(right - 0.5f)), m_width);
+        if (first >= end) continue;
+        Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + first;
+        blendSolidRow(dst, end - first, r, g, b, alpha);
+    }
     return true;
 }
 
 void Renderer::fillRect(const Size& size, const AffineTransform& transform, const Color4B& color) {
     if (!m_renderer || color.a == 0 || size.width <= 0 || size.height <= 0) return;
     const AffineTransform t = canvasToPixels().concat(transform);
-    SDL_SetRenderDrawBlendMode(sdl(m_renderer), color.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    if (m_frame && !(std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f)) {
+        const float xs[4] = {t.tx, t.a * size.width + t.tx, t.a * size.width + t.c * size.height + t.tx,
+                             t.c * size.height + t.tx};
+        const float ys[4] = {t.ty, t.b * size.width + t.ty, t.b * size.width + t.d * size.height + t.ty,
+                             t.d * size.height + t.ty};
+        if (fillConvexQuad(xs, ys, (Uint32(color.r) << 16) | (Uint32(color.g) << 8) | color.b, color.a)) return;
+    }
     if (std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f) {
         const SDL_FPoint p0 = toPixels(t, 0, 0), p1 = toPixels(t, size.width, size.height);
         const float left = std::round(std::fmin(p0.x, p1.x)), right = std::round(std::fmax(p0.x, p1.x));
         const float top = std::round(std::fmin(p0.y, p1.y)), bottom = std::round(std::fmax(p0.y, p1.y));
+        if (m_clearPending && color.a == 255 && left <= 0 && top <= 0 && right >= float(m_width) &&
+            bottom >= float(m_height)) {
+            m_clear = color;  // the same pixels as the clear and this fill
+            return;
+        }
+        settle();
+        SDL_SetRenderDrawBlendMode(sdl(m_renderer), color.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(sdl(m_renderer), color.r, color.g, color.b, color.a);
         const SDL_FRect r{left, top, right - left, bottom - top};
         SDL_RenderFillRectF(sdl(m_renderer), &r);
     } else {
+        settle();
+        SDL_SetRenderDrawBlendMode(sdl(m_renderer), color.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         const SDL_Color c{color.r, color.g, color.b, color.a};
         const SDL_Vertex quad[4] = {{toPixels(t, 0, 0), c, {0, 0}},
                                     {toPixels(t, size.width, 0), c, {0, 0}},
@@ -360,6 +533,7 @@ void Renderer::drawTriangles(Texture2D* texture, const std::vector<StreakVertex>
     if (!m_renderer || vertices.size() < 3) return;
     SDL_Texture* device = texture ? static_cast<SDL_Texture*>(texture->deviceTexture(*this)) : nullptr;
     if (texture && !device) return;
+    settle();
     if (device) {
         SDL_SetTextureColorMod(device, 255, 255, 255);
         SDL_SetTextureAlphaMod(device, 255);
@@ -383,22 +557,36 @@ void* Renderer::createDeviceTexture(void* sdlSurface) {
     if (!m_renderer || !sdlSurface) return nullptr;
     SDL_Surface* surface = static_cast<SDL_Surface*>(sdlSurface);
     SDL_Texture* texture = nullptr;
-    if (m_surface) {
-        // Off-screen: ARGB8888 and streaming, so that blendStraight can read its pixels (the
-        // software renderer hands them out without a copy).
-        SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
-                                ? surface
-                                : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (argb) {
-            texture = SDL_CreateTexture(sdl(m_renderer), SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
-            if (texture && SDL_UpdateTexture(texture, nullptr, argb->pixels, argb->pitch) != 0) {
+    if (m_software) {
+        // Software: ARGB8888 and streaming, so that blendStraight can read its pixels (the
+        // software renderer hands them out without a copy). The picture's pixels are
+        // converted straight into the texture's.
+        texture = SDL_CreateTexture(sdl(m_renderer), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    surface->w, surface->h);
+        if (texture) {
+            void* pixels = nullptr;
+            int pitch = 0;
+            bool filled = false;
+            if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+                if (!surface->format->palette && !SDL_HasColorKey(surface) && !SDL_MUSTLOCK(surface)) {
+                    filled = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                                               surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+                } else if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+                    // Palettes and colour keys: SDL's surface conversion knows them.
+                    for (int y = 0; y < argb->h; ++y)
+                        SDL_memcpy(static_cast<Uint8*>(pixels) + y * pitch,
+                                   static_cast<const Uint8*>(argb->pixels) + y * argb->pitch, size_t(argb->w) * 4);
+                    SDL_FreeSurface(argb);
+                    filled = true;
+                }
+                SDL_UnlockTexture(texture);
+            }
+            if (!filled) {
                 SDL_DestroyTexture(texture);
                 texture = nullptr;
             }
-            if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            if (argb != surface) SDL_FreeSurface(argb);
         }
+        if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     } else {
         texture = SDL_CreateTextureFromSurface(sdl(m_renderer), surface);
     }
@@ -406,9 +594,9 @@ void* Renderer::createDeviceTexture(void* sdlSurface) {
         std::fprintf(stderr, "stage: cannot make a texture: %s\n", SDL_GetError());
         return nullptr;
     }
-    // A window may show pictures scaled to its size: smooth them. Off-screen frames keep
-    // nearest sampling (exact pixels, and the software renderer's fast path).
-    if (m_window) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    // An accelerated window may show pictures scaled to its size: smooth them. Software frames
+    // (off-screen and windows) keep nearest sampling: exact pixels, and SDL's fast path.
+    if (!m_software) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return texture;
 }
 
@@ -422,6 +610,7 @@ bool Renderer::saveFrame(const std::string& pngPath) {
                      pngPath.c_str());
         return false;
     }
+    settle();
     flush();
     int result;
     if (m_surface) {
@@ -447,6 +636,7 @@ bool Renderer::saveFrame(const std::string& pngPath) {
 
 Color4B Renderer::readPixel(int x, int y) {
     if (!m_renderer || x < 0 || y < 0 || x >= m_width || y >= m_height) return Color4B();
+    settle();
     flush();
     Uint32 pixel = 0;
     if (m_surface) {

@@ -2,6 +2,10 @@
 // be saved as PNG. Coordinates handed in are design points (y up); the renderer maps them to
 // pixels through the GL view's no-border transform.
 //
+// A window is drawn, like an off-screen picture, by SDL's software renderer straight into the
+// window's surface (no OpenGL): both look the same and share the project's own blending paths.
+// QUORRIN_RENDERER=gpu asks for SDL's accelerated renderer instead (machines with a GPU).
+//
 // Every renderer has a generation number of its own, new whenever its device textures are
 // lost (an off-screen renderer that is resized gets a new surface and a new generation).
 // Textures and labels keep the generation their device texture belongs to and make it again
@@ -75,17 +79,27 @@ private:
     void drawQuad(void* device, int texWidth, int texHeight, const Rect& rect,
                   const AffineTransform& transform, const Color3B& tint, uint8_t alpha,
                   bool flipX, bool flipY, bool blended);
+    // An upright texture drawn into the software frame, nearest texel: blended, or copied when
+    // copy is set (opaque and not modulated).
     bool blendStraight(void* device, int x0, int y0, int w, int h, const AffineTransform& texelToPixel,
-                       const Color3B& tint, uint8_t alpha);
+                       const Color3B& tint, uint8_t alpha, bool copy);
     bool makeOffscreenTarget(int width, int height);
+    void* frameSurface();                          // the SDL_Surface drawn into, if readable
+    bool fillConvexQuad(const float xs[4], const float ys[4], uint32_t argb, uint8_t alpha);
     void flush();
+    void settle();                                 // makes the frame's pending clear
     Renderer* m_nextLive = nullptr;                // the list of live renderers
     void* m_window = nullptr;                      // SDL_Window*
     void* m_surface = nullptr;                     // SDL_Surface* of an off-screen renderer
     void* m_renderer = nullptr;                    // SDL_Renderer*
+    void* m_frame = nullptr;                       // SDL_Surface* drawn into this frame (software only)
+    Color4B m_clear;                               // the clear a software frame still owes
+    bool m_clearPending = false;
+    bool m_software = false;                       // SDL's software renderer: pixels can be read
     int m_width = 0, m_height = 0;
     unsigned m_generation = 0;
-    std::vector<int> m_columns;                    // scratch of blendStraight
+    std::vector<int> m_columns;                    // scratch of blendStraight: texel columns
+    std::vector<uint32_t> m_row;                   // and the texels of one row
 };
 
 }  // namespace stage

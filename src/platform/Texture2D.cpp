@@ -1,16 +1,20 @@
 // Pictures and the cache that shares them.
 //
-// A texture decodes its file at once (to know its size), converts the pixels to 32-bit ARGB
-// (the format of the off-screen frame: the renderers blit it fastest) and keeps them until its first draw
-// makes a device texture; then only the device texture remains. While many pictures wait for their first draw
-// (the game loads its whole catalogue at start) the pixels kept are capped: past the cap a picture keeps only
+// A PNG or JPEG texture reads only its file's header when it is added (its size, whether it
+// has alpha); the pixels are decoded when a renderer first draws it, straight into the device
+// texture, and only the device texture keeps them. The game loads its whole catalogue at
+// start, most of which the first screen never draws. Pictures of other kinds are decoded at
+// once, converted to 32-bit ARGB (the format of the software frames) and kept until their
+// first draw; while many wait, the pixels kept are capped: past the cap a picture keeps only
 // its size and reads the file again when it is first drawn.
 #include "platform/Texture2D.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "platform/FileUtils.h"
@@ -38,6 +42,84 @@ void reportMissing(const std::string& shownName, const char* reason) {
 
 TextureCache* s_cache = nullptr;
 
+uint32_t bigEndian32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// What a PNG's chunks before its pixel data say: size, and whether the decoded picture has
+// alpha (an alpha channel, a palette or grey levels, which the decoder gives as a palette, or a
+// transparent colour). False when the file is no PNG or its header is damaged.
+bool probePng(std::FILE* f, int& w, int& h, bool& alpha) {
+    unsigned char head[33];
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::fread(head, 1, sizeof head, f) != sizeof head || std::memcmp(head, kSignature, 8) != 0 ||
+        bigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
+    const uint32_t width = bigEndian32(head + 16), height = bigEndian32(head + 20);
+    const int colourType = head[25];
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+    if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6) return false;
+    w = int(width);
+    h = int(height);
+    alpha = colourType != 2;
+    // Plain RGB: opaque unless a tRNS chunk comes before the pixels.
+    for (int chunks = 0; !alpha && chunks < 64; ++chunks) {
+        unsigned char chunk[8];
+        if (std::fread(chunk, 1, 8, f) != 8) break;
+        if (std::memcmp(chunk + 4, "tRNS", 4) == 0) alpha = true;
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0 || std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+        if (std::fseek(f, long(bigEndian32(chunk)) + 4, SEEK_CUR) != 0) break;
+    }
+    return true;
+}
+
+// A JPEG's size from its start-of-frame segment; JPEGs have no alpha.
+bool probeJpeg(std::FILE* f, int& w, int& h, bool& alpha) {
+    unsigned char b[2];
+    if (std::fread(b, 1, 2, f) != 2 || b[0] != 0xFF || b[1] != 0xD8) return false;
+    for (int segments = 0; segments < 512; ++segments) {
+        int c = std::fgetc(f);
+        if (c != 0xFF) return false;
+        while (c == 0xFF) c = std::fgetc(f);
+        if (c == EOF) return false;
+        const int marker = c;
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;
+        if (marker == 0xD9 || marker == 0xDA) return false;  // the end, or pixels, before a frame
+        unsigned char len[2];
+        if (std::fread(len, 1, 2, f) != 2) return false;
+        const int length = (len[0] << 8) | len[1];
+        if (length < 2) return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            unsigned char sof[5];
+            if (length < 7 || std::fread(sof, 1, 5, f) != 5) return false;
+            h = (sof[1] << 8) | sof[2];
+            w = (sof[3] << 8) | sof[4];
+            alpha = false;
+            return w > 0 && h > 0;
+        }
+        if (std::fseek(f, length - 2, SEEK_CUR) != 0) return false;
+    }
+    return false;
+}
+
+// Size and alpha of a PNG or JPEG without decoding it; false for other files.
+bool probePicture(const std::string& path, int& w, int& h, bool& alpha) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool known = probePng(f, w, h, alpha);
+    if (!known) {
+        std::rewind(f);
+        known = probeJpeg(f, w, h, alpha);
+    }
+    std::fclose(f);
+    return known;
+}
+
+bool surfaceHasAlpha(SDL_Surface* s) {
+    return SDL_ISPIXELFORMAT_ALPHA(s->format->format) || s->format->palette || SDL_HasColorKey(s);
+}
+
 }  // namespace
 
 // ---- Texture2D --------------------------------------------------------------------------------
@@ -64,10 +146,22 @@ Texture2D::~Texture2D() {
 }
 
 bool Texture2D::load() {
+    int w = 0, h = 0;
+    bool probedAlpha = false;
+    if (probePicture(m_path, w, h, probedAlpha)) {
+        // The pixels are read when the picture is first drawn.
+        freeSurface();
+        m_width = w;
+        m_height = h;
+        m_hasAlpha = probedAlpha;
+        m_broken = false;
+        m_pixelsPending = true;
+        ++m_loadCount;
+        return true;
+    }
     SDL_Surface* decoded = IMG_Load(m_path.c_str());
     if (!decoded) return false;
-    const bool alpha = SDL_ISPIXELFORMAT_ALPHA(decoded->format->format) || decoded->format->palette ||
-                       SDL_HasColorKey(decoded);
+    const bool alpha = surfaceHasAlpha(decoded);
     // One format for all: what the off-screen frame is, so that opaque pictures copy as is.
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(decoded);
@@ -77,6 +171,7 @@ bool Texture2D::load() {
     m_height = converted->h;
     m_hasAlpha = alpha;
     m_broken = false;
+    m_pixelsPending = true;
     ++m_loadCount;
     if (s_pendingBytes + surfaceBytes(converted) > kPendingPixelBudget) {
         SDL_FreeSurface(converted);  // read again at the first draw
@@ -122,25 +217,27 @@ void* Texture2D::deviceTexture(Renderer& renderer) {
     releaseDevice();
     if (m_broken) return nullptr;
     if (!m_surface) {
-        // Dropped after an earlier upload or over the budget: read the file again, and keep
-        // the pixels just long enough to upload them.
+        // Not read yet, dropped after an earlier upload or over the budget: read the file
+        // (again), and keep the pixels just long enough to upload them.
         SDL_Surface* decoded = IMG_Load(m_path.c_str());
         if (!decoded) {
             m_broken = true;
             reportMissing(m_path, IMG_GetError());
             return nullptr;
         }
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (!m_pixelsPending) ++m_loadCount;  // the pixels of the last load are read once
+        m_pixelsPending = false;
+        m_width = decoded->w;
+        m_height = decoded->h;
+        m_hasAlpha = surfaceHasAlpha(decoded);
+        m_device = renderer.createDeviceTexture(decoded);
         SDL_FreeSurface(decoded);
-        if (!converted) return nullptr;
-        ++m_loadCount;
-        m_width = converted->w;
-        m_height = converted->h;
-        m_device = renderer.createDeviceTexture(converted);
-        SDL_FreeSurface(converted);
     } else {
         m_device = renderer.createDeviceTexture(m_surface);
-        if (m_device) freeSurface();
+        if (m_device) {
+            freeSurface();
+            m_pixelsPending = false;
+        }
     }
     if (!m_device) return nullptr;
     m_deviceOwner = &renderer;

@@ -1,10 +1,10 @@
 // A picture loaded from the asset store, and the cache that shares pictures by file name.
 //
 // A texture remembers its file so that it can be loaded again after the graphics context is
-// lost (TextureCache::reloadAllTextures). Its pixel size is known as soon as it is added; the
-// device texture is made when a renderer first draws it. The decoded pixels are dropped as
-// soon as the device texture exists (and right after loading when many pictures wait for
-// their first draw); they are read from the file again when a renderer needs them.
+// lost (TextureCache::reloadAllTextures). Its pixel size is known as soon as it is added (for
+// PNG and JPEG from the file's header alone); the pixels are decoded and the device texture is
+// made when a renderer first draws it. Decoded pixels are never kept beside the device
+// texture; they are read from the file again when a renderer of another generation needs them.
 #pragma once
 
 #include <map>
@@ -52,6 +52,7 @@ private:
     unsigned m_deviceGeneration = 0;
     bool m_hasAlpha = false;
     bool m_broken = false;                         // the file could not be read: do not retry
+    bool m_pixelsPending = false;                  // loaded, pixels not read since
     friend class Renderer;
     friend class TextureCache;
 };

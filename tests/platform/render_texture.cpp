@@ -147,6 +147,75 @@ TEST_F(TextureTest, PicturesBeyondTheWaitingBudgetStillDraw) {
     }
 }
 
+// A PNG or JPEG is measured from its header when it is added and decoded at its first draw;
+// its pixels are read once for that load. A file whose header is sound but whose pixels are
+// not draws nothing and says so once.
+TEST_F(TextureTest, PicturesAreMeasuredFromTheirHeadersAndDecodedWhenDrawn) {
+    struct Case { const char* name; int w, h; bool alpha; };
+    render_test::writeSolid(path("gfx/plain.png"), 30, 20, kRed);
+    render_test::writePicture(path("gfx/seethrough.png"), 16, 8, [](int x, int) {
+        return x < 8 ? Color4B(0, 0, 255, 255) : Color4B(0, 0, 0, 0);
+    });
+    {
+        SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 48, 36, 24, SDL_PIXELFORMAT_RGB24);
+        ASSERT_NE(rgb, nullptr);
+        SDL_FillRect(rgb, nullptr, SDL_MapRGB(rgb->format, 0, 0, 255));
+        ASSERT_EQ(IMG_SaveJPG(rgb, path("gfx/photo.jpg").c_str(), 95), 0) << IMG_GetError();
+        SDL_FreeSurface(rgb);
+    }
+    const Case cases[] = {{"gfx/plain.png", 30, 20, true}, {"gfx/seethrough.png", 16, 8, true},
+                          {"gfx/photo.jpg", 48, 36, false}};
+    for (const Case& c : cases) {
+        Texture2D* t = TextureCache::getInstance()->addImage(c.name);
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->getPixelsWide(), c.w) << c.name;
+        EXPECT_EQ(t->getPixelsHigh(), c.h) << c.name;
+        if (!c.alpha) {
+            EXPECT_FALSE(t->hasAlpha()) << c.name;
+        }
+    }
+    Sprite* photo = Sprite::create("gfx/photo.jpg");
+    Sprite* seethrough = Sprite::create("gfx/seethrough.png");
+    m_root->addChild(photo);
+    m_root->addChild(seethrough);
+    photo->setPosition(100, 150);
+    seethrough->setPosition(100, 150);
+    drawFrame();
+    EXPECT_TRUE(near(m_renderer->readPixel(80, 140), kBlue, 8));        // the photo
+    EXPECT_TRUE(near(m_renderer->readPixel(94, 150), kBlue));           // opaque half
+    EXPECT_TRUE(near(m_renderer->readPixel(104, 150), kBlue, 8));       // clear half: the photo
+    EXPECT_TRUE(seethrough->getTexture()->hasAlpha());
+    EXPECT_EQ(photo->getTexture()->getLoadCount(), 1u);
+
+    // Sound header, no pixels after it.
+    {
+        std::FILE* in = std::fopen(path("gfx/plain.png").c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        unsigned char head[40];
+        ASSERT_EQ(std::fread(head, 1, sizeof head, in), sizeof head);
+        std::fclose(in);
+        std::FILE* out = std::fopen(path("gfx/cut.png").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(head, 1, sizeof head, out);
+        std::fclose(out);
+    }
+    Sprite* cut = Sprite::create("gfx/cut.png");
+    ASSERT_NE(cut->getTexture(), nullptr);
+    EXPECT_EQ(cut->getContentSize(), Size(30, 20));
+    m_root->removeAllChildrenWithCleanup(true);
+    m_root->addChild(cut);
+    cut->setPosition(100, 150);
+    ::testing::internal::CaptureStderr();
+    drawFrame();
+    drawFrame();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(near(m_renderer->readPixel(100, 150), kBlack));
+    // (the PNG decoder may add words of its own)
+    const size_t line = err.find("stage: cannot load picture " + path("gfx/cut.png"));
+    EXPECT_NE(line, std::string::npos) << err;
+    EXPECT_EQ(err.find("stage:", line + 1), std::string::npos) << err;
+}
+
 TEST_F(TextureTest, RemoveUnusedTexturesKeepsThoseInUse) {
     render_test::writeSolid(path("gfx/used.png"), 4, 4, kRed);
     render_test::writeSolid(path("gfx/unused.png"), 4, 4, kBlue);

@@ -6,6 +6,7 @@
 #include "platform/Ref.h"
 #include "platform/Renderer.h"
 #include "platform/Scheduler.h"
+#include "platform/Texture2D.h"
 #include "platform/TouchDispatcher.h"
 #include "platform/TransitionFade.h"
 
@@ -64,6 +65,7 @@ void Director::finishTransition() {
     fade->cleanup();
     m_runningScene = in;
     fade->release();
+    m_sceneLeft = true;
 }
 
 // Applies the pending change. A fade takes the old scene along until it ends; otherwise the
@@ -100,6 +102,7 @@ void Director::tearDownRunningScene() {
     if (old->isRunning()) old->onExit();
     old->cleanup();
     old->release();
+    m_sceneLeft = true;
 }
 
 void Director::end() { m_endRequested = true; }
@@ -168,6 +171,12 @@ void Director::mainLoop(float dt) {
     m_actionManager->update(dt);
     m_scheduler->tick(dt);
     AutoreleasePool::getInstance()->drain();
+    // Once a scene has gone, the pictures only it showed leave memory; a later screen that
+    // shows them again reads them again.
+    if (m_sceneLeft) {
+        m_sceneLeft = false;
+        TextureCache::getInstance()->removeUnusedTextures();
+    }
     if (m_renderer) drawScene(*m_renderer);
 }
 

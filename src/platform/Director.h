@@ -86,6 +86,7 @@ private:
     bool m_endRequested = false;
     bool m_ended = false;
     bool m_displayStats = false;
+    bool m_sceneLeft = false;                      // a scene went away this frame
 };
 
 }  // namespace stage

@@ -62,7 +62,12 @@ TextureManager* TextureManager::getInstance() {
 // Loads every picture of the table, in order; a missing one leaves its slot null.
 TextureManager::TextureManager() {
     TextureCache* cache = TextureCache::getInstance();
-    for (const Slot& slot : kSlots) this->*slot.texture = cache->addImage(slot.file);
+    // The catalogue keeps its pictures for the life of the process, whatever screen is shown.
+    for (const Slot& slot : kSlots) {
+        Texture2D* texture = cache->addImage(slot.file);
+        if (texture) texture->retain();
+        this->*slot.texture = texture;
+    }
 }
 
 // Block picture of a colour number.

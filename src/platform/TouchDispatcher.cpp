@@ -142,32 +142,17 @@ void TouchDispatcher::touchesMoved(const std::vector<std::pair<intptr_t, Vec2>>&
     for (Touch* t : held) t->release();
 }
 
-// An ending touch leaves the table before anyone hears of it, so a handler that starts
-// something new finds a clean state. During a fade nothing fires: menus only let go.
 void TouchDispatcher::touchesEnded(const std::vector<std::pair<intptr_t, Vec2>>& touches) {
-    const bool blocked = inputBlocked();
-    std::vector<Touch*> forLayers;
-    std::vector<Touch*> finished;
-    for (const auto& [id, location] : touches) {
-        auto it = m_touches.find(id);
-        if (it == m_touches.end()) continue;
-        Active active = it->second;
-        m_touches.erase(it);
-        finished.push_back(active.touch);
-        if (!blocked) active.touch->moveTo(location);
-        if (!active.claimed) {
-            if (!blocked) forLayers.push_back(active.touch);
-        } else if (active.claimedBy) {
-            Hold hold(active.claimedBy);
-            if (blocked) active.claimedBy->touchCancelled(active.touch);
-            else active.claimedBy->touchEnded(active.touch);
-        }
-    }
-    dispatchToLayers(Ended, forLayers);
-    for (Touch* t : finished) t->release();
+    finishTouches(touches, Ended);
 }
 
 void TouchDispatcher::touchesCancelled(const std::vector<std::pair<intptr_t, Vec2>>& touches) {
+    finishTouches(touches, Cancelled);
+}
+
+// An ending touch leaves the table before anyone hears of it, so a handler that starts
+// something new finds a clean state. During a fade nothing fires: menus only let go.
+void TouchDispatcher::finishTouches(const std::vector<std::pair<intptr_t, Vec2>>& touches, int phase) {
     const bool blocked = inputBlocked();
     std::vector<Touch*> forLayers;
     std::vector<Touch*> finished;
@@ -182,10 +167,11 @@ void TouchDispatcher::touchesCancelled(const std::vector<std::pair<intptr_t, Vec
             if (!blocked) forLayers.push_back(active.touch);
         } else if (active.claimedBy) {
             Hold hold(active.claimedBy);
-            active.claimedBy->touchCancelled(active.touch);
+            if (blocked || phase == Cancelled) active.claimedBy->touchCancelled(active.touch);
+            else active.claimedBy->touchEnded(active.touch);
         }
     }
-    dispatchToLayers(Cancelled, forLayers);
+    dispatchToLayers(phase, forLayers);
     for (Touch* t : finished) t->release();
 }
 

@@ -158,8 +158,9 @@ bool Renderer::makeOffscreenTarget(int width, int height) {
         SDL_FreeSurface(surface);
         return false;
     }
-    if (m_renderer) SDL_DestroyRenderer(sdl(m_renderer));
+    if (m_renderer) SDL_DestroyRenderer(sdl(m_renderer));  // and every texture made by it
     if (m_surface) SDL_FreeSurface(static_cast<SDL_Surface*>(m_surface));
+    m_scaledCopy = ScaledCopy();
     m_surface = surface;
     m_frame = surface;
     m_software = true;
@@ -432,6 +433,38 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
     settle();
     SDL_RenderFlush(sdl(m_renderer));  // what was queued goes below
     const Uint32 mr = tint.r, mg = tint.g, mb = tint.b, ma = alpha;
+
+    // A large scaled copy is gathered once and then copied row by row while it stays the same.
+    const int rows = clipBottom - clipTop;
+    if (copy && !contiguous && size_t(n) * size_t(rows) * 4 >= size_t(m_width) * size_t(m_height)) {
+        ScaledCopy& cached = m_scaledCopy;
+        const int geometry[8] = {x0, y0, w, h, left, right, top, bottom};
+        const int clip[4] = {clipLeft, clipRight, clipTop, clipBottom};
+        const bool hit = cached.valid && cached.device == device &&
+                         std::equal(geometry, geometry + 8, cached.geometry) && std::equal(clip, clip + 4, cached.clip);
+        if (!hit) {
+            cached.valid = false;
+            cached.pixels.resize(size_t(n) * size_t(rows));
+            for (int y = clipTop; y < clipBottom; ++y) {
+                const int row = y0 + texel((float(y - top) + 0.5f) / spanY, h, q.d < 0);
+                const Uint32* src =
+                    reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + row * pitch);
+                copyRowSampled(cached.pixels.data() + size_t(y - clipTop) * size_t(n), src, m_columns.data(), n);
+            }
+            cached.device = device;
+            std::copy(geometry, geometry + 8, cached.geometry);
+            std::copy(clip, clip + 4, cached.clip);
+            cached.valid = true;
+        }
+        SDL_UnlockTexture(texture);
+        for (int y = clipTop; y < clipBottom; ++y) {
+            Uint32* dst =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + clipLeft;
+            SDL_memcpy(dst, cached.pixels.data() + size_t(y - clipTop) * size_t(n), size_t(n) * 4);
+        }
+        return true;
+    }
+
     for (int y = clipTop; y < clipBottom; ++y) {
         const int row = y0 + texel((float(y - top) + 0.5f) / spanY, h, q.d < 0);
         const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + row * pitch);
@@ -601,7 +634,9 @@ void* Renderer::createDeviceTexture(void* sdlSurface) {
 }
 
 void Renderer::destroyDeviceTexture(void* device) {
-    if (device) SDL_DestroyTexture(static_cast<SDL_Texture*>(device));
+    if (!device) return;
+    if (m_scaledCopy.device == device) m_scaledCopy = ScaledCopy();  // its pixels go with it
+    SDL_DestroyTexture(static_cast<SDL_Texture*>(device));
 }
 
 bool Renderer::saveFrame(const std::string& pngPath) {

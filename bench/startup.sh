@@ -12,19 +12,8 @@ build=${1:-$here/build}
 game=$build/quorrin
 runs=${RUNS:-15}
 [ -x "$game" ] || { echo "no game at $game: build it first" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/quorrin-startup-XXXXXX)
-xvfb_pid=
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT INT TERM
-
-# A display of our own, on a free number.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r display <"$work/displayfd"
-export DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+work_name=startup
+. "$here/bench/xvfb.sh"
 
 one() {   # one start: prints "window first-frame" in milliseconds
     trace=$work/trace.$1

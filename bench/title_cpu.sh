@@ -12,15 +12,8 @@ game=$build/quorrin
 runs=${RUNS:-5}
 seconds=${SECONDS_MEASURED:-20}
 [ -x "$game" ] || { echo "no game at $game: build it first" >&2; exit 1; }
-work=$(mktemp -d /tmp/quorrin-titlecpu-XXXXXX)
-xvfb_pid=
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT INT TERM
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r display <"$work/displayfd"
-export DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+work_name=titlecpu
+. "$here/bench/xvfb.sh"
 tick=$(getconf CLK_TCK)
 cpu() { awk '{sub(/.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }   # utime + stime, in ticks
 : >"$work/all"

@@ -20,15 +20,7 @@ void makeCanvasSized(Node* node) {
 
 // ---- Layer ----------------------------------------------------------------------------------
 
-Layer* Layer::create() {
-    Layer* layer = new Layer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+Layer* Layer::create() { return autoreleaseIfInit(new Layer()); }
 
 bool Layer::init() {
     makeCanvasSized(this);
@@ -63,15 +55,7 @@ bool Layer::keyReleased(Key) { return false; }
 
 // ---- LayerColor -----------------------------------------------------------------------------
 
-LayerColor* LayerColor::create() {
-    LayerColor* layer = new LayerColor();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+LayerColor* LayerColor::create() { return autoreleaseIfInit(new LayerColor()); }
 
 LayerColor* LayerColor::create(const Color4B& color) {
     LayerColor* layer = new LayerColor();
@@ -116,15 +100,7 @@ void LayerColor::draw(Renderer& renderer, const AffineTransform& transform, uint
 
 // ---- Scene ----------------------------------------------------------------------------------
 
-Scene* Scene::create() {
-    Scene* scene = new Scene();
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
-}
+Scene* Scene::create() { return autoreleaseIfInit(new Scene()); }
 
 bool Scene::init() {
     makeCanvasSized(this);

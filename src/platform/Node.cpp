@@ -40,15 +40,7 @@ private:
 
 Node::Node() = default;
 
-Node* Node::create() {
-    Node* node = new Node();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
-}
+Node* Node::create() { return autoreleaseIfInit(new Node()); }
 
 bool Node::init() { return true; }
 

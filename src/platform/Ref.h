@@ -41,6 +41,18 @@ private:
     std::vector<Ref*> m_draining;  // the batch being released; kept to reuse its storage
 };
 
+// The body of a create(): runs init() on a new object and hands it to the pool, or deletes it
+// and returns null when init() fails.
+template <class T>
+T* autoreleaseIfInit(T* object) {
+    if (object->init()) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
+
 // Array that retains what it holds and releases it on removal or destruction.
 template <class T>
 class RefVector {

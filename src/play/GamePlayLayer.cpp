@@ -51,15 +51,7 @@ float GamePlayLayer::m_tickTimer = 1.0f;
 
 // ---- 1. scene and life of the layer -----------------------------------------------------------
 
-GamePlayScene* GamePlayScene::create() {
-    GamePlayScene* scene = new GamePlayScene();
-    if (!scene->init()) {
-        scene->release();
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
-}
+GamePlayScene* GamePlayScene::create() { return stage::autoreleaseIfInit(new GamePlayScene()); }
 
 bool GamePlayScene::init() {
     if (!Scene::init()) return false;
@@ -74,15 +66,7 @@ GamePlayScene::~GamePlayScene() {
     if (m_layer) m_layer->release();
 }
 
-GamePlayLayer* GamePlayLayer::create() {
-    GamePlayLayer* layer = new GamePlayLayer();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+GamePlayLayer* GamePlayLayer::create() { return stage::autoreleaseIfInit(new GamePlayLayer()); }
 
 // A replay builds the next layer before this one goes, so the pointer may already name the
 // new layer: clear it only when it still names this one.

@@ -37,15 +37,7 @@ void playEffect(const char* file) { SoundManager::getInstance()->SMPlaySoundE(fi
 
 }  // namespace
 
-AdventureLayer* AdventureLayer::create() {
-    auto* layer = new AdventureLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+AdventureLayer* AdventureLayer::create() { return stage::autoreleaseIfInit(new AdventureLayer()); }
 
 bool AdventureLayer::init() {
     if (!LayerColor::initWithColor(Color4B(255, 255, 255, 255))) return false;
@@ -183,15 +175,7 @@ void AdventureLayer::keyBackClicked() { backButtonCallBack(this); }
 
 // ---- the scene ----------------------------------------------------------------------------
 
-AdventureScene* AdventureScene::create() {
-    auto* scene = new AdventureScene();
-    if (scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
-}
+AdventureScene* AdventureScene::create() { return stage::autoreleaseIfInit(new AdventureScene()); }
 
 bool AdventureScene::init() {
     if (!Scene::init()) return false;

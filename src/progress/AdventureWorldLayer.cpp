@@ -31,15 +31,7 @@ void playEffect(const char* file) { SoundManager::getInstance()->SMPlaySoundE(fi
 
 }  // namespace
 
-AdventureWorldLayer* AdventureWorldLayer::create() {
-    auto* layer = new AdventureWorldLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+AdventureWorldLayer* AdventureWorldLayer::create() { return stage::autoreleaseIfInit(new AdventureWorldLayer()); }
 
 bool AdventureWorldLayer::init() {
     if (!LayerColor::initWithColor(Color4B(255, 255, 255, 255))) return false;
@@ -159,15 +151,7 @@ void AdventureWorldLayer::keyBackClicked() { backButtonCallBack(this); }
 
 // ---- the scene ----------------------------------------------------------------------------
 
-AdventureWorldScene* AdventureWorldScene::create() {
-    auto* scene = new AdventureWorldScene();
-    if (scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
-}
+AdventureWorldScene* AdventureWorldScene::create() { return stage::autoreleaseIfInit(new AdventureWorldScene()); }
 
 bool AdventureWorldScene::init() {
     if (!Scene::init()) return false;

@@ -53,15 +53,7 @@ GameOverLayer* GameOverLayer::getInstance() {
     return m_sInstance;
 }
 
-GameOverLayer* GameOverLayer::create() {
-    auto* layer = new GameOverLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+GameOverLayer* GameOverLayer::create() { return stage::autoreleaseIfInit(new GameOverLayer()); }
 
 bool GameOverLayer::init() { return LayerColor::initWithColor(Color4B(0, 0, 0, 0)); }
 

@@ -16,15 +16,7 @@ ExitLayer* ExitLayer::getInstance() {
     return m_sInstance;
 }
 
-ExitLayer* ExitLayer::create() {
-    auto* layer = new ExitLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+ExitLayer* ExitLayer::create() { return stage::autoreleaseIfInit(new ExitLayer()); }
 
 void ExitLayer::initExit() {
     build({"gfx/ExitBoard.png", "gfx/ExitBoardLabel.png", "gfx/ExitButtons.png", Rect(260, 0, 260, 100),

@@ -31,15 +31,7 @@ MenuLayer* MenuLayer::getInstance() {
     return m_sInstance;
 }
 
-MenuLayer* MenuLayer::create() {
-    auto* layer = new MenuLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+MenuLayer* MenuLayer::create() { return stage::autoreleaseIfInit(new MenuLayer()); }
 
 bool MenuLayer::init() { return LayerColor::init(); }
 

@@ -36,15 +36,7 @@ constexpr float kPlayY = 870, kAdventureY = 755, kLeaderboardY = 640, kOptionsY 
 
 // ---- scene ----------------------------------------------------------------------------------
 
-NewGameScene* NewGameScene::create() {
-    auto* scene = new NewGameScene();
-    if (scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
-}
+NewGameScene* NewGameScene::create() { return stage::autoreleaseIfInit(new NewGameScene()); }
 
 bool NewGameScene::init() {
     if (!Scene::init()) return false;
@@ -61,15 +53,7 @@ NewGameScene::~NewGameScene() {
 
 // ---- layer ----------------------------------------------------------------------------------
 
-NewGameLayer* NewGameLayer::create() {
-    auto* layer = new NewGameLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+NewGameLayer* NewGameLayer::create() { return stage::autoreleaseIfInit(new NewGameLayer()); }
 
 bool NewGameLayer::init() {
     if (!LayerColor::initWithColor(Color4B(255, 255, 255, 255))) return false;

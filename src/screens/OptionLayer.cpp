@@ -34,15 +34,7 @@ OptionLayer* OptionLayer::getInstance() {
     return m_sInstance;
 }
 
-OptionLayer* OptionLayer::create() {
-    auto* layer = new OptionLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+OptionLayer* OptionLayer::create() { return stage::autoreleaseIfInit(new OptionLayer()); }
 
 bool OptionLayer::init() { return LayerColor::init(); }
 

@@ -16,15 +16,7 @@ RateLayer* RateLayer::getInstance() {
     return m_sInstance;
 }
 
-RateLayer* RateLayer::create() {
-    auto* layer = new RateLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+RateLayer* RateLayer::create() { return stage::autoreleaseIfInit(new RateLayer()); }
 
 void RateLayer::initRate() {
     build({"gfx/RateBoard.png", "gfx/RateLabel.png", "gfx/RateButtons.png", Rect(0, 0, 260, 100),

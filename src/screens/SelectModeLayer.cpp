@@ -33,15 +33,7 @@ Menu* sheetButton(const char* file, const Rect& normalRect, const Rect& selected
 
 // ---- scene ----------------------------------------------------------------------------------
 
-SelectModeScene* SelectModeScene::create() {
-    auto* scene = new SelectModeScene();
-    if (scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
-}
+SelectModeScene* SelectModeScene::create() { return stage::autoreleaseIfInit(new SelectModeScene()); }
 
 bool SelectModeScene::init() {
     if (!Scene::init()) return false;
@@ -58,15 +50,7 @@ SelectModeScene::~SelectModeScene() {
 
 // ---- layer ----------------------------------------------------------------------------------
 
-SelectModeLayer* SelectModeLayer::create() {
-    auto* layer = new SelectModeLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+SelectModeLayer* SelectModeLayer::create() { return stage::autoreleaseIfInit(new SelectModeLayer()); }
 
 // The title theme, if it plays, goes on here: set-up stops no music.
 bool SelectModeLayer::init() {

@@ -19,15 +19,7 @@ TutLayer* TutLayer::getInstance() {
     return m_sInstance;
 }
 
-TutLayer* TutLayer::create() {
-    auto* layer = new TutLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+TutLayer* TutLayer::create() { return stage::autoreleaseIfInit(new TutLayer()); }
 
 bool TutLayer::init() { return LayerColor::init(); }
 

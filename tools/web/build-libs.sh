@@ -113,7 +113,7 @@ for d in "${sdl_dirs[@]}"; do
 done
 mkdir -p "$obj/sdl"
 printf '%s\n' "${sdl_sources[@]}" | xargs -P "$jobs" -I{} sh -c '
-  f="$1"; o="$2/$(echo "$f" | sed "s|.*/src/||; s|/|_|g").o"
+  f="$1"; o="$2/$(echo "$f" | sed "s|/\./|/|; s|.*/src/||; s|/|_|g").o"
   emcc '"${cflags[*]}"' -I"$3" -I"$4/src" -I"$4/include" -DUSING_GENERATED_CONFIG_H -c "$f" -o "$o"
 ' _ {} "$obj/sdl" "$stage/include/SDL2" "$sdl_src"
 emar rcs "$stage/lib/libSDL2.a" "$obj"/sdl/*.o

@@ -140,17 +140,18 @@ bool WebHost::open() {
         return false;
     }
     // SDL measured the canvas while it made the window; the size is set again after it.
-    const int w = m_width, h = m_height;
     m_width = m_height = 0;
     m_viewWidth = -1;
     followCanvas();
-    if (m_width != w || m_height != h) std::fprintf(stderr, "quorrin: canvas %dx%d\n", m_width, m_height);
     m_renderer = stage::Renderer::createForWindow(m_window);
     if (!m_renderer) {
         std::fprintf(stderr, "quorrin: cannot draw into the canvas (%s)\n", SDL_GetError());
         return false;
     }
     m_renderer->resize(m_width, m_height);
+    SDL_RendererInfo info;
+    if (SDL_Renderer* sdl = SDL_GetRenderer(m_window); sdl && SDL_GetRendererInfo(sdl, &info) == 0)
+        std::printf("quorrin: drawing %dx%d with %s\n", m_width, m_height, info.name);
     stage::AudioEngine::getInstance()->openDevice();
     appInit(m_width, m_height);
     stage::Director::getInstance()->setRenderer(m_renderer.get());

@@ -1,4 +1,4 @@
-// Runs before the game's main(): the settings folder /data is mounted on IndexedDB and read
+// Runs before the game's main(). The settings folder /data is mounted on IndexedDB and read
 // into memory first, so the store opens on the player's saved progress. Where IndexedDB is
 // refused (a private window, storage switched off) the folder stays in memory: the game plays
 // on, and one console line says the progress will not be kept.
@@ -9,6 +9,12 @@
 var Module = typeof Module !== 'undefined' ? Module : {};
 
 Module.quorrinStorage = {persistent: false, syncing: false, again: false};
+
+// SDL and the host name the canvas "#canvas"; the page's canvas is <canvas id="game">.
+Module.preRun = [].concat(Module.preRun || [], [function quorrinFindCanvas() {
+  if (!Module.canvas) Module.canvas = document.getElementById('game') || document.getElementById('canvas');
+  specialHTMLTargets['#canvas'] = Module.canvas;
+}]);
 
 Module.preRun = [].concat(Module.preRun || [], [function quorrinMountStore() {
   var storage = Module.quorrinStorage;

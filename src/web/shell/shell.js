@@ -1,6 +1,5 @@
 // The page around the game: loading screen and its progress bar, the plain messages for a
-// browser without WebAssembly or a failed download, the back gesture and Escape as the game's
-// back key, leaving the page when the game asks, and the service worker that lets it play
+// browser without WebAssembly or a failed download, the back gesture as the game's back key, leaving the page when the game asks, and the service worker that lets it play
 // offline. The game itself (quorrin.js) draws everything once its first frame is shown.
 'use strict';
 
@@ -127,13 +126,8 @@
     pushGameEntry();
   });
 
-  // Escape is the back key here; the game sees it once, from the page.
-  window.addEventListener('keydown', function (e) {
-    if (e.key !== 'Escape') return;
-    e.preventDefault();
-    e.stopImmediatePropagation();
-    if (!e.repeat) backKey();
-  }, true);
+  // Escape and Backspace reach the game as keys through its own keyboard input, which makes
+  // them the back key; the page leaves them alone so the game sees each press once.
 
   // The game asked to leave: an installed app closes its window; a tab goes back past our two
   // entries to the page before. Where there is none, the page says the game has ended.

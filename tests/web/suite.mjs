@@ -295,7 +295,7 @@ export const tests = [
       const assets = path.join(dist, '..', path.basename(dist) + '-assets');
       try {
         fs.mkdirSync(assets);
-        fs.writeFileSync(path.join(assets, 'icon.png'), encodePng({ width: 8, height: 8, data: Buffer.alloc(256, 200) }));
+        fs.writeFileSync(path.join(assets, 'icon.png'), encodePng({ width: 32, height: 32, data: Buffer.alloc(32 * 32 * 4, 200) }));
         fs.copyFileSync(new URL('./fixture/quorrin.js', import.meta.url), path.join(dist, 'quorrin.js'));
         fs.writeFileSync(path.join(dist, 'quorrin.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
         const build = (text) => {

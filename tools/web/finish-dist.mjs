@@ -50,9 +50,9 @@ function main() {
   for (const size of ICON_SIZES)
     writeIfChanged(path.join(dist, 'icons', `icon-${size}.png`), encodePng(scalePicture(icon, size, size)));
 
-  // The icon's sky at the top gives the theme colour, its floor at the bottom the background.
-  const band = (y) => meanColour(icon, icon.width * 0.3, icon.height * y, icon.width * 0.4, icon.height * 0.06);
-  const top = band(0.1), bottom = band(0.86);
+  // The icon's sky at its top left gives the theme colour, its floor the background.
+  const patch = (x, y) => meanColour(icon, icon.width * x, icon.height * y, icon.width * 0.1, icon.height * 0.05);
+  const top = patch(0.1, 0.1), bottom = patch(0.45, 0.9);
   if (!top || !bottom) fail(`${iconFile}: the icon has no opaque pixels to take colours from`);
   const theme = hexColour(top), background = hexColour(bottom);
 

@@ -145,8 +145,10 @@ export function scalePicture(src, width, height) {
 // The mean colour [r, g, b] of the opaque pixels of a rectangle (clipped to the picture).
 export function meanColour(picture, x, y, w, h) {
   let r = 0, g = 0, b = 0, n = 0;
-  for (let py = Math.max(0, Math.round(y)); py < Math.min(picture.height, Math.round(y + h)); py++)
-    for (let px = Math.max(0, Math.round(x)); px < Math.min(picture.width, Math.round(x + w)); px++) {
+  const x0 = Math.max(0, Math.floor(x)), x1 = Math.min(picture.width, Math.max(x0 + 1, Math.ceil(x + w)));
+  const y0 = Math.max(0, Math.floor(y)), y1 = Math.min(picture.height, Math.max(y0 + 1, Math.ceil(y + h)));
+  for (let py = y0; py < y1; py++)
+    for (let px = x0; px < x1; px++) {
       const i = (py * picture.width + px) * 4;
       if (picture.data[i + 3] < 128) continue;
       r += picture.data[i]; g += picture.data[i + 1]; b += picture.data[i + 2]; n++;

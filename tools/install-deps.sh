@@ -2,9 +2,18 @@
 # Installs the Debian packages the game needs to build, test and run, when any is missing:
 # one apt-get update, then one apt-get install (through sudo when not root). Sourced by run.sh
 # and test.sh; does nothing when everything is present.
+#
+# With QUORRIN_DEPS=web in the environment, or "web" as its first argument when run as a
+# script, it installs what the browser build and its tests need instead: the compiler, the
+# tools the library builds run on the host, and the browser the tests drive.
+web_packages=(emscripten binaryen nodejs tcl cmake make g++ dpkg-dev chromium chromium-driver
+              python3 gzip)
 packages=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
           libsqlite3-dev libgtest-dev libbenchmark-dev default-jdk-headless fonts-dejavu-core
           libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev xvfb xdotool clang libclang-rt-14-dev)
+if [ "${QUORRIN_DEPS:-}" = web ] || { [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = web ]; }; then
+  packages=("${web_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

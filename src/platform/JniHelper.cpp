@@ -1,5 +1,23 @@
 #include "platform/JniHelper.h"
 
+#ifdef __EMSCRIPTEN__
+
+// A browser has no Java machine: there is never a VM, every lookup fails, every call is a no-op.
+namespace stage {
+
+void JniHelper::setJavaVM(void*) {}
+void* JniHelper::getJavaVM() { return nullptr; }
+void* JniHelper::getEnv() { return nullptr; }
+bool JniHelper::callStaticVoidMethod(const char*, const char*, const char*) { return false; }
+bool JniHelper::callStaticVoidMethod(const char*, const char*, const char*, int) { return false; }
+bool JniHelper::callStaticVoidMethod(const char*, const char*, const char*, const char*) { return false; }
+std::vector<int> JniHelper::intArray(void*, void*) { return {}; }
+std::vector<float> JniHelper::floatArray(void*, void*) { return {}; }
+
+}  // namespace stage
+
+#else
+
 #include <jni.h>
 
 namespace stage {
@@ -117,3 +135,5 @@ std::vector<float> JniHelper::floatArray(void* envPointer, void* javaArray) {
 }
 
 }  // namespace stage
+
+#endif  // __EMSCRIPTEN__

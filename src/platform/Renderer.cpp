@@ -108,8 +108,21 @@ bool isArgbLike(const SDL_Surface* s) {
 
 bool wantsGpu() {
     const char* choice = SDL_getenv("QUORRIN_RENDERER");
+#ifdef __EMSCRIPTEN__
+    // A browser draws on the GPU (WebGL); the software path is for a refused WebGL context.
+    return !choice || SDL_strcasecmp(choice, "software") != 0;
+#else
     return choice && (SDL_strcasecmp(choice, "gpu") == 0 || SDL_strcasecmp(choice, "accelerated") == 0);
+#endif
 }
+
+// The browser's animation frames pace the drawing; a swap interval would ask for a main loop
+// timing of its own.
+#ifdef __EMSCRIPTEN__
+constexpr Uint32 kGpuFlags = SDL_RENDERER_ACCELERATED;
+#else
+constexpr Uint32 kGpuFlags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+#endif
 
 STAGE_HOT void copyRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n);
 
@@ -188,7 +201,7 @@ std::unique_ptr<Renderer> Renderer::createForWindow(void* sdlWindow) {
     SDL_Renderer* sdlRenderer = nullptr;
     bool software = false;
     if (wantsGpu()) {
-        sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        sdlRenderer = SDL_CreateRenderer(window, -1, kGpuFlags);
     } else {
         // The window's surface must be plain memory shown by the video driver, not a texture
         // of a GL renderer made behind it (that would load the GL driver all the same).

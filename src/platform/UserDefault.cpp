@@ -16,6 +16,11 @@ namespace {
 
 UserDefault* s_instance = nullptr;
 
+std::function<void()>& commitListener() {
+    static std::function<void()> listener;
+    return listener;
+}
+
 std::string& configuredDataDir() {
     static std::string dir;
     return dir;
@@ -41,6 +46,8 @@ bool exists(const std::string& path) {
 }  // namespace
 
 void UserDefault::setDataDir(const std::string& dir) { configuredDataDir() = dir; }
+
+void UserDefault::setCommitListener(std::function<void()> listener) { commitListener() = std::move(listener); }
 
 std::string UserDefault::dataDir() {
     if (!configuredDataDir().empty()) return configuredDataDir();
@@ -105,7 +112,12 @@ bool UserDefault::open() {
                 return OpenResult::CannotWrite;
             }
             const char* setup[] = {
+#ifdef __EMSCRIPTEN__
+                // The browser's file system has no shared memory for a write-ahead log.
+                "PRAGMA journal_mode=DELETE",
+#else
                 "PRAGMA journal_mode=WAL",
+#endif
                 "PRAGMA synchronous=FULL",
                 "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value INTEGER)",
             };
@@ -236,6 +248,7 @@ void UserDefault::writeValue(const char* key, long long value) {
     sqlite3_reset(s);
     if (rc == SQLITE_DONE) {
         m_memory.erase(key);
+        if (commitListener()) commitListener()();
         return;
     }
     m_memory[key] = value;

@@ -7,6 +7,7 @@
 // store keeps its values in memory for the run, with one console line.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -18,6 +19,9 @@ public:
     static void setDataDir(const std::string& dir); // before the first getInstance ("" = default)
     static std::string dataDir();                  // the folder the store uses (see above)
     static void destroyInstance();                 // closes the store (tests reopen it)
+    // Called after each change committed to the file (the browser host writes its folder
+    // back to the page's storage then). An empty function removes it.
+    static void setCommitListener(std::function<void()> listener);
 
     int getIntegerForKey(const char* key, int defaultValue = 0);
     void setIntegerForKey(const char* key, int value);

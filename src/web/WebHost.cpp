@@ -1,0 +1,311 @@
+// The browser host. Sections: the canvas's place and size, opening, input, lifecycle, frames.
+#include "web/WebHost.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/Application.h"
+#include "platform/AudioEngine.h"
+#include "platform/Director.h"
+#include "platform/GLView.h"
+#include "platform/Renderer.h"
+#include "platform/TouchDispatcher.h"
+#include "screens/AppEntry.h"
+
+namespace web {
+
+namespace {
+
+constexpr double kDesignWidth = 720, kDesignHeight = 1280;
+constexpr long long kMouseId = 1LL << 40;          // beside every finger's id
+WebHost* s_instance = nullptr;
+
+stage::KeypadDispatcher* keypad() { return stage::Director::getInstance()->getKeypadDispatcher(); }
+
+// The page's callbacks, when it defines them.
+EM_JS(void, tellFirstFrame, (), { if (typeof Module.onFirstFrame === 'function') Module.onFirstFrame(); });
+EM_JS(void, tellExitGame, (), { if (typeof Module.onExitGame === 'function') Module.onExitGame(); });
+
+EM_JS(double, viewportWidth, (), { return window.innerWidth || document.documentElement.clientWidth || 0; });
+EM_JS(double, viewportHeight, (), { return window.innerHeight || document.documentElement.clientHeight || 0; });
+
+// Places the canvas (CSS pixels); its inline style wins over the page's sheet.
+EM_JS(void, styleCanvas, (double left, double top, double width, double height), {
+    var canvas = Module.canvas;
+    if (!canvas) return;
+    var s = canvas.style;
+    s.position = 'fixed';
+    s.left = left + 'px';
+    s.top = top + 'px';
+    s.width = width + 'px';
+    s.height = height + 'px';
+});
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    if (WebHost* host = WebHost::instance()) {
+        if (event->hidden) host->toBackground();
+        else host->toForeground();
+    }
+    return 0;
+}
+
+void frameCallback(void*) {
+    if (WebHost* host = WebHost::instance()) host->animationFrame();
+}
+
+}  // namespace
+
+// ---- the canvas's place and size -------------------------------------------------------------
+
+CanvasPlace placeCanvas(double viewportWidth, double viewportHeight) {
+    CanvasPlace place{0, 0, std::max(viewportWidth, 1.0), std::max(viewportHeight, 1.0)};
+    if (place.width > place.height) {
+        place.width = std::max(1.0, std::floor(place.height * kDesignWidth / kDesignHeight));
+        place.left = std::floor((viewportWidth - place.width) / 2);
+    }
+    return place;
+}
+
+void backingSize(double cssWidth, double cssHeight, double pixelRatio, int& width, int& height) {
+    if (!(pixelRatio > 0) || pixelRatio > 16) pixelRatio = 1;   // also NaN
+    width = std::max(1, static_cast<int>(std::lround(cssWidth * pixelRatio)));
+    height = std::max(1, static_cast<int>(std::lround(cssHeight * pixelRatio)));
+}
+
+WebHost* WebHost::instance() { return s_instance; }
+
+WebHost::WebHost() { s_instance = this; }
+
+WebHost::~WebHost() {
+    if (s_instance == this) s_instance = nullptr;
+    stage::Director* director = stage::Director::getInstance();
+    if (director->getRenderer() == m_renderer.get()) director->setRenderer(nullptr);
+    m_renderer.reset();
+    if (m_window) SDL_DestroyWindow(m_window);
+    stage::AudioEngine::getInstance()->closeDevice();
+    SDL_Quit();
+}
+
+// The canvas is sized here, not by SDL: SDL's own high-density path hands its renderer the CSS
+// size, so the game would draw into a corner of the backing store. SDL sees a window as large
+// as the backing store, at a pixel ratio of one.
+void WebHost::followCanvas() {
+    const double vw = viewportWidth(), vh = viewportHeight();
+    const double ratio = emscripten_get_device_pixel_ratio();
+    if (vw == m_viewWidth && vh == m_viewHeight && ratio == m_ratio && m_width > 0) return;
+    m_viewWidth = vw;
+    m_viewHeight = vh;
+    m_ratio = ratio;
+    const CanvasPlace place = placeCanvas(vw, vh);
+    styleCanvas(place.left, place.top, place.width, place.height);
+    m_cssWidth = place.width;
+    m_cssHeight = place.height;
+    int w, h;
+    backingSize(place.width, place.height, ratio, w, h);
+    if (w == m_width && h == m_height) return;
+    m_width = w;
+    m_height = h;
+    if (!m_window) return;
+    SDL_SetWindowSize(m_window, w, h);
+    emscripten_set_canvas_element_size("#canvas", w, h);
+    if (m_renderer) m_renderer->resize(w, h);
+    // Screens read the shape of the frame when they are built; the view follows the canvas.
+    if (stage::GLView* view = stage::Director::getInstance()->getOpenGLView()) {
+        view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+        view->setDesignResolutionSize(static_cast<float>(kDesignWidth), static_cast<float>(kDesignHeight),
+                                      stage::ResolutionPolicy::NoBorder);
+    }
+}
+
+// ---- opening ---------------------------------------------------------------------------------
+
+bool WebHost::open() {
+    // Touches arrive as fingers; the mouse events SDL would make of them would touch twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "quorrin: cannot use the canvas (%s)\n", SDL_GetError());
+        return false;
+    }
+    followCanvas();
+    m_window = SDL_CreateWindow("Quorrin", 0, 0, m_width, m_height, 0);
+    if (!m_window) {
+        std::fprintf(stderr, "quorrin: cannot use the canvas (%s)\n", SDL_GetError());
+        return false;
+    }
+    // SDL measured the canvas while it made the window; the size is set again after it.
+    m_width = m_height = 0;
+    m_viewWidth = -1;
+    followCanvas();
+    m_renderer = stage::Renderer::createForWindow(m_window);
+    if (!m_renderer) {
+        std::fprintf(stderr, "quorrin: cannot draw into the canvas (%s)\n", SDL_GetError());
+        return false;
+    }
+    m_renderer->resize(m_width, m_height);
+    SDL_RendererInfo info;
+    if (SDL_Renderer* sdl = SDL_GetRenderer(m_window); sdl && SDL_GetRendererInfo(sdl, &info) == 0)
+        std::printf("quorrin: drawing %dx%d with %s\n", m_width, m_height, info.name);
+    stage::AudioEngine::getInstance()->openDevice();
+    appInit(m_width, m_height);
+    stage::Director::getInstance()->setRenderer(m_renderer.get());
+    emscripten_set_visibilitychange_callback(nullptr, 0, onVisibility);
+    return true;
+}
+
+// ---- input -----------------------------------------------------------------------------------
+
+void WebHost::touch(int phase, long long id, float x, float y) {
+    stage::GLView* view = stage::Director::getInstance()->getOpenGLView();
+    if (!view) return;
+    intptr_t ids[1] = {static_cast<intptr_t>(id)};
+    float xs[1] = {x};
+    float ys[1] = {y};
+    switch (phase) {
+        case 0: view->handleTouchesBegin(1, ids, xs, ys); break;
+        case 1: view->handleTouchesMove(1, ids, xs, ys); break;
+        case 2: view->handleTouchesEnd(1, ids, xs, ys); break;
+        default: view->handleTouchesCancel(1, ids, xs, ys); break;
+    }
+}
+
+// Every touch still down ends as cancelled (the page was hidden under the fingers).
+void WebHost::cancelTouches() {
+    std::set<long long> down;
+    down.swap(m_fingers);
+    if (m_mouseDown) down.insert(kMouseId);
+    m_mouseDown = false;
+    for (long long id : down) touch(3, id, 0, 0);
+}
+
+// A key no screen takes that means "back" on a phone goes to the back key.
+void WebHost::keyDown(stage::Key key) {
+    if (key == stage::Key::Unknown || m_background) return;
+    if (!m_heldKeys.insert(key).second) return;
+    const bool used = keypad()->dispatchKeyPressed(key);
+    if (!used && (key == stage::Key::Escape || key == stage::Key::Backspace)) keypad()->dispatchBackKey();
+}
+
+void WebHost::keyUp(stage::Key key) {
+    if (m_heldKeys.erase(key)) keypad()->dispatchKeyReleased(key);
+}
+
+void WebHost::releaseKeys() {
+    std::set<stage::Key> held;
+    held.swap(m_heldKeys);
+    for (stage::Key key : held) keypad()->dispatchKeyReleased(key);
+}
+
+void WebHost::backKey() {
+    if (m_background) return;
+    keypad()->dispatchBackKey();
+}
+
+void WebHost::handle(const SDL_Event& event) {
+    const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
+    switch (event.type) {
+        case SDL_FINGERDOWN:
+            if (m_background || !m_fingers.insert(event.tfinger.fingerId).second) break;
+            touch(0, event.tfinger.fingerId, event.tfinger.x * w, event.tfinger.y * h);
+            break;
+        case SDL_FINGERMOTION:
+            if (m_fingers.count(event.tfinger.fingerId))
+                touch(1, event.tfinger.fingerId, event.tfinger.x * w, event.tfinger.y * h);
+            break;
+        case SDL_FINGERUP:
+            if (m_fingers.erase(event.tfinger.fingerId))
+                touch(2, event.tfinger.fingerId, event.tfinger.x * w, event.tfinger.y * h);
+            break;
+        // The mouse is one more touch (a desktop browser); its coordinates are the window's,
+        // which here are backing pixels.
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (m_background || m_mouseDown) break;
+            m_mouseDown = true;
+            touch(0, kMouseId, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown)
+                touch(1, kMouseId, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (!m_mouseDown) break;
+            m_mouseDown = false;
+            touch(2, kMouseId, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            break;
+        case SDL_KEYDOWN:
+            if (!event.key.repeat) keyDown(desktop::keyForKeycode(event.key.keysym.sym));
+            break;
+        case SDL_KEYUP: keyUp(desktop::keyForKeycode(event.key.keysym.sym)); break;
+        default: break;
+    }
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+// Called from the page's visibility event itself: a hidden page gets no more animation
+// frames, so the music must pause now, not at the next frame.
+void WebHost::toBackground() {
+    if (m_background) return;
+    cancelTouches();
+    releaseKeys();
+    m_background = true;
+    if (stage::Application* app = stage::Application::getInstance()) app->applicationDidEnterBackground();
+}
+
+void WebHost::toForeground() {
+    if (!m_background) return;
+    m_background = false;
+    m_lastTime = -1;                               // the hidden time is not played
+    if (stage::Application* app = stage::Application::getInstance()) app->applicationWillEnterForeground();
+}
+
+// ---- frames ----------------------------------------------------------------------------------
+
+void WebHost::start() { emscripten_set_main_loop_arg(frameCallback, this, 0, 0); }
+
+// Steps of a catch-up are not drawn but the last: only that picture would be seen.
+void WebHost::runFrames(int n) {
+    stage::Director* director = stage::Director::getInstance();
+    for (int i = 0; i < n && !director->isEnded(); ++i) {
+        director->setRenderer(i + 1 == n ? m_renderer.get() : nullptr);
+        director->mainLoop(static_cast<float>(desktop::FrameClock::kStep));
+        ++m_frames;
+    }
+    director->setRenderer(m_renderer.get());
+}
+
+void WebHost::animationFrame() {
+    const double now = emscripten_get_now();
+    const double elapsed = m_lastTime < 0 ? desktop::FrameClock::kStep : (now - m_lastTime) / 1000;
+    m_lastTime = now;
+    followCanvas();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    stage::Director* director = stage::Director::getInstance();
+    if (director->isEnded()) {
+        if (!m_exitTold) {
+            m_exitTold = true;
+            emscripten_cancel_main_loop();
+            tellExitGame();
+        }
+        return;
+    }
+    if (m_background) return;
+    const int steps = m_clock.advance(elapsed);
+    if (steps == 0) return;
+    runFrames(steps);
+    if (!m_firstFrameTold) {
+        m_firstFrameTold = true;
+        tellFirstFrame();
+    }
+}
+
+}  // namespace web

@@ -1,0 +1,80 @@
+// The browser host: it plays the part of the phone's host application in a page. It owns the
+// canvas, launches the game with the canvas's pixel size, runs frames of 1/60 s with a capped
+// catch-up from the browser's animation frames, turns every finger into its own touch (and the
+// mouse into one), the keyboard into the game's keys as the desktop does, and a hidden page
+// into the game's background.
+//
+// The canvas: it fills the viewport when the viewport stands upright; a viewport lying on its
+// side gets an upright canvas in its middle, between bars. Its backing store is its CSS size
+// times the device's pixel ratio, and the game draws all of it.
+#pragma once
+
+#include <memory>
+#include <set>
+
+#include "desktop/WindowHost.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace stage {
+class Renderer;
+}
+
+namespace web {
+
+// The canvas's place in the viewport, in CSS pixels: the whole viewport when it stands
+// upright, else an upright strip of the design's shape centred between bars.
+struct CanvasPlace {
+    double left = 0, top = 0, width = 0, height = 0;
+};
+CanvasPlace placeCanvas(double viewportWidth, double viewportHeight);
+
+// The backing store's size for a CSS size and a pixel ratio (at least one pixel each way).
+void backingSize(double cssWidth, double cssHeight, double pixelRatio, int& width, int& height);
+
+class WebHost {
+public:
+    WebHost();
+    ~WebHost();
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+    bool open();                                   // canvas, renderer, sound, the game's launch
+    void start();                                  // frames from the browser's animation frames
+    void animationFrame();                         // one animation frame of the browser
+    void handle(const SDL_Event& event);
+
+    void backKey();                                // the page's history handler
+    void toBackground();
+    void toForeground();
+    long frameCount() const { return m_frames; }
+    stage::Renderer* renderer() const { return m_renderer.get(); }
+
+    static WebHost* instance();                    // the running host, or null
+
+private:
+    void followCanvas();                           // the viewport's size and pixel ratio, now
+    void touch(int phase, long long id, float x, float y);  // x, y in backing pixels
+    void cancelTouches();
+    void keyDown(stage::Key key);
+    void keyUp(stage::Key key);
+    void releaseKeys();
+    void runFrames(int n);
+
+    SDL_Window* m_window = nullptr;
+    std::unique_ptr<stage::Renderer> m_renderer;
+    desktop::FrameClock m_clock;
+    double m_lastTime = -1;                        // ms, of the last animation frame
+    std::set<long long> m_fingers;                 // down and not yet up
+    std::set<stage::Key> m_heldKeys;
+    bool m_mouseDown = false;
+    bool m_background = false;
+    bool m_firstFrameTold = false;
+    bool m_exitTold = false;
+    long m_frames = 0;
+    int m_width = 0, m_height = 0;                 // the backing store
+    double m_cssWidth = 0, m_cssHeight = 0, m_ratio = 0, m_viewWidth = 0, m_viewHeight = 0;
+};
+
+}  // namespace web

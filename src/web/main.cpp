@@ -1,0 +1,32 @@
+// The browser game: the page's query arrives as the command line (?seed=N as --seed N,
+// ?start=classic as --start classic); the settings folder is /data, which the page's start-up
+// has already read from IndexedDB. main() returns at once: the browser's animation frames run
+// the game from there.
+#include <cstdio>
+
+#include "desktop/Options.h"
+#include "web/WebHost.h"
+#include "web/WebStore.h"
+
+namespace {
+
+desktop::Options s_options;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    desktop::OptionsResult parsed = desktop::parseOptions(argc, argv);
+    if (!parsed.ok) {
+        // A bad query is not worth a blank page: the game starts as without one.
+        std::fprintf(stderr, "quorrin: %s (ignored)\n", parsed.error.c_str());
+        parsed.options = desktop::Options();
+    }
+    s_options = parsed.options;
+    if (s_options.dataDir.empty()) s_options.dataDir = web::kStoreFolder;
+    desktop::applyOptions(s_options);
+    web::startStoreWrites();
+    static web::WebHost host;
+    if (!host.open()) return 1;
+    host.start();
+    return 0;
+}

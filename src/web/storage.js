@@ -1,0 +1,86 @@
+// Runs before the game's main(). The settings folder /data is mounted on IndexedDB and read
+// into memory first, so the store opens on the player's saved progress. Where IndexedDB is
+// refused (a private window, storage switched off) the folder stays in memory: the game plays
+// on, and one console line says the progress will not be kept.
+//
+// Also here: writing the folder back after each change (Module.quorrinSyncStore, coalesced so
+// that at most one write runs and at most one waits), and unlocking the sound on the first
+// gesture (browsers start audio only from a touch, a click or a key).
+var Module = typeof Module !== 'undefined' ? Module : {};
+
+Module.quorrinStorage = {persistent: false, syncing: false, again: false};
+
+// SDL and the host name the canvas "#canvas"; the page's canvas is <canvas id="game">.
+Module.preRun = [].concat(Module.preRun || [], [function quorrinFindCanvas() {
+  if (!Module.canvas) Module.canvas = document.getElementById('game') || document.getElementById('canvas');
+  specialHTMLTargets['#canvas'] = Module.canvas;
+}]);
+
+Module.preRun = [].concat(Module.preRun || [], [function quorrinMountStore() {
+  var storage = Module.quorrinStorage;
+  FS.mkdir('/data');
+  var refused = function(why) {
+    storage.persistent = false;
+    try { FS.unmount('/data'); } catch (e) {}
+    console.log('quorrin: progress is kept for this visit only (' + why + ')');
+  };
+  var hasIndexedDB = false;
+  try { hasIndexedDB = typeof indexedDB !== 'undefined' && indexedDB !== null; } catch (e) {}
+  if (!hasIndexedDB) { refused('no IndexedDB'); return; }
+  try {
+    FS.mount(IDBFS, {}, '/data');
+  } catch (e) {
+    refused(String(e));
+    return;
+  }
+  addRunDependency('quorrin-store');
+  FS.syncfs(true, function(err) {
+    if (err) refused(err.message || String(err));
+    else storage.persistent = true;
+    removeRunDependency('quorrin-store');
+  });
+}]);
+
+// Writes /data to IndexedDB once the running frame is over; requests until then share that
+// write, and a request while a write runs is kept for one more write after it.
+Module.quorrinSyncStore = function() {
+  var storage = Module.quorrinStorage;
+  if (!storage.persistent || storage.scheduled) return;
+  if (storage.syncing) { storage.again = true; return; }
+  storage.scheduled = true;
+  setTimeout(function() { storage.scheduled = false; quorrinWriteStore(); }, 0);
+};
+
+function quorrinWriteStore() {
+  var storage = Module.quorrinStorage;
+  storage.syncing = true;
+  FS.syncfs(false, function(err) {
+    storage.syncing = false;
+    if (err && !storage.reported) {
+      storage.reported = true;
+      console.log('quorrin: progress could not be saved (' + (err.message || err) + ')');
+    }
+    if (storage.again) { storage.again = false; Module.quorrinSyncStore(); }
+  });
+}
+
+// The sound device waits, suspended, for the player's first gesture; the first touch, click or
+// key resumes it, and what was due (the title's music) starts then.
+(function() {
+  var events = ['pointerup', 'touchend', 'mousedown', 'keydown', 'click'];
+  var unlock = function() {
+    var sdl = Module.SDL2;
+    var ctx = sdl && sdl.audioContext;
+    if (!ctx) return;
+    if (ctx.state === 'suspended') {
+      ctx.resume().then(function() { if (ctx.state === 'running') done(); }, function() {});
+    } else if (ctx.state === 'running') {
+      done();
+    }
+  };
+  var done = function() {
+    events.forEach(function(e) { document.removeEventListener(e, unlock, true); });
+  };
+  if (typeof document !== 'undefined')
+    events.forEach(function(e) { document.addEventListener(e, unlock, true); });
+})();

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Builds the libraries of the browser build (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, freetype,
+# SQLite) from Debian's source packages with emscripten, into a prefix named after their
+# versions outside the build tree, so that later builds (and other clones) reuse it.
+#
+#   tools/web/build-libs.sh WORKDIR      prints the prefix as its last line
+#
+# The sources come through a private apt sources list kept in WORKDIR: the machine's own apt
+# sources are never changed. The prefix is ${QUORRIN_WEB_LIBS:-${XDG_CACHE_HOME:-~/.cache}/quorrin}
+# /web-libs-<versions>; a prefix is complete once its "complete" stamp is written.
+set -euo pipefail
+
+work=${1:?usage: build-libs.sh WORKDIR}
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+jobs=${JOBS:-6}
+export NODE_PATH=/usr/share/nodejs
+cache_root=${QUORRIN_WEB_LIBS:-${XDG_CACHE_HOME:-$HOME/.cache}/quorrin}
+
+# ---- the private apt state: only deb-src lines, its own lists -------------------------------
+apt_dir=$work/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources.list.d"
+cat >"$apt_dir/sources.list" <<'EOF'
+deb-src http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian bookworm-updates main
+deb-src http://deb.debian.org/debian-security bookworm-security main
+EOF
+apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
+          -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+          -o "Dir::State::Lists=$apt_dir/lists"
+          -o "Dir::Cache=$apt_dir/cache"
+          -o "Debug::NoLocking=1")
+# As root, apt would try to hand the download to its own user, who cannot write here.
+[ "$(id -u)" -ne 0 ] || apt_opts+=(-o "APT::Sandbox::User=root")
+mkdir -p "$apt_dir/cache/archives/partial"
+
+source_packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3)
+
+# The lists are read again when they are a day old or missing.
+if [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' -mtime -1 2>/dev/null | head -1)" ]; then
+  echo "build-libs: reading the source package lists"
+  apt-get "${apt_opts[@]}" -qq update
+fi
+
+# The version of each source package, as apt would fetch it now.
+declare -A version
+for p in "${source_packages[@]}"; do
+  v=$(apt-cache "${apt_opts[@]}" showsrc "$p" 2>/dev/null |
+      awk '/^Package: /{pkg=$2} /^Version: /{if (pkg=="'"$p"'") print $2}' | sort -V | tail -1)
+  [ -n "$v" ] || { echo "build-libs: no source package $p" >&2; exit 1; }
+  version[$p]=$v
+done
+emcc_version=$(emcc -dumpversion 2>/dev/null || echo unknown)
+key="emcc${emcc_version}"
+for p in "${source_packages[@]}"; do key+="-${p}_${version[$p]}"; done
+key=$(echo "$key" | tr -c 'A-Za-z0-9._+\n-' '_')
+prefix=$cache_root/web-libs-$key
+
+if [ -f "$prefix/complete" ]; then
+  echo "build-libs: reusing $prefix"
+  echo "$prefix"
+  exit 0
+fi
+
+# ---- fetching the sources -------------------------------------------------------------------
+src=$work/src
+mkdir -p "$src"
+for p in "${source_packages[@]}"; do
+  stamp=$src/.fetched-$p-${version[$p]}
+  [ -f "$stamp" ] && continue
+  echo "build-libs: fetching $p ${version[$p]}"
+  (cd "$src" && apt-get "${apt_opts[@]}" -qq source "$p=${version[$p]}" >/dev/null)
+  touch "$stamp"
+done
+# The unpacked folder of a source package: <package>-<version without epoch and revision>.
+folder() {
+  local upstream=${version[$1]#*:}
+  upstream=${upstream%-*}
+  local d=$src/$1-$upstream
+  [ -d "$d" ] || { echo "build-libs: no unpacked source for $1 in $src" >&2; exit 1; }
+  echo "$d"
+}
+sdl_src=$(folder libsdl2)
+image_src=$(folder libsdl2-image)
+ttf_src=$(folder libsdl2-ttf)
+mixer_src=$(folder libsdl2-mixer)
+freetype_src=$(folder freetype)
+sqlite_src=$(folder sqlite3)
+
+stage=$prefix.partial
+rm -rf "$stage"
+mkdir -p "$stage/lib" "$stage/include/SDL2"
+obj=$work/obj
+rm -rf "$obj"
+mkdir -p "$obj"
+cflags=(-O2)
+
+# ---- SDL2: its sources compiled directly with its own emscripten configuration --------------
+# (its CMake configure links every check through emcc and takes minutes)
+echo "build-libs: SDL2"
+cp "$sdl_src"/include/*.h "$stage/include/SDL2/"
+cp "$sdl_src/include/SDL_config_emscripten.h" "$stage/include/SDL2/SDL_config.h"
+sdl_dirs=(. atomic audio cpuinfo dynapi events file haptic hidapi joystick libm locale misc power
+          render render/opengles2 render/software sensor stdlib thread timer video video/yuv2rgb
+          audio/emscripten audio/disk audio/dummy video/emscripten video/dummy
+          joystick/emscripten joystick/dummy joystick/virtual haptic/dummy sensor/dummy
+          filesystem/emscripten loadso/dlopen timer/unix thread/generic
+          locale/emscripten misc/emscripten power/emscripten main/dummy)
+sdl_sources=()
+for d in "${sdl_dirs[@]}"; do
+  [ -d "$sdl_src/src/$d" ] || continue
+  for f in "$sdl_src/src/$d"/*.c; do [ -e "$f" ] && sdl_sources+=("$f"); done
+done
+mkdir -p "$obj/sdl"
+printf '%s\n' "${sdl_sources[@]}" | xargs -P "$jobs" -I{} sh -c '
+  f="$1"; o="$2/$(echo "$f" | sed "s|/\./|/|; s|.*/src/||; s|/|_|g").o"
+  emcc '"${cflags[*]}"' -I"$3" -I"$4/src" -I"$4/include" -DUSING_GENERATED_CONFIG_H -c "$f" -o "$o"
+' _ {} "$obj/sdl" "$stage/include/SDL2" "$sdl_src"
+emar rcs "$stage/lib/libSDL2.a" "$obj"/sdl/*.o
+sdl_version=${version[libsdl2]#*:}
+sdl_version=${sdl_version%%+*}
+sdl_version=${sdl_version%-*}
+mkdir -p "$stage/lib/pkgconfig" "$stage/lib/cmake/SDL2"
+cat >"$stage/lib/pkgconfig/sdl2.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: sdl2
+Description: SDL2 for emscripten
+Version: $sdl_version
+Libs: -L\${libdir} -lSDL2
+Cflags: -I\${includedir} -I\${includedir}/SDL2
+EOF
+# The companions' CMake files look SDL2 up as a package: these are the targets they want.
+cat >"$stage/lib/cmake/SDL2/SDL2Config.cmake" <<EOF
+set(SDL2_FOUND TRUE)
+set(SDL2_VERSION "$sdl_version")
+set(SDL2_INCLUDE_DIRS "$stage/include;$stage/include/SDL2")
+set(SDL2_LIBRARIES "$stage/lib/libSDL2.a")
+if(NOT TARGET SDL2::SDL2)
+  add_library(SDL2::SDL2 STATIC IMPORTED)
+  set_target_properties(SDL2::SDL2 PROPERTIES IMPORTED_LOCATION "$stage/lib/libSDL2.a"
+    INTERFACE_INCLUDE_DIRECTORIES "$stage/include;$stage/include/SDL2")
+endif()
+if(NOT TARGET SDL2::SDL2-static)
+  add_library(SDL2::SDL2-static ALIAS SDL2::SDL2)
+endif()
+if(NOT TARGET SDL2::SDL2main)
+  add_library(SDL2::SDL2main INTERFACE IMPORTED)
+endif()
+EOF
+cp "$stage/lib/cmake/SDL2/SDL2Config.cmake" "$stage/lib/cmake/SDL2/sdl2-config.cmake"
+echo "set(PACKAGE_VERSION \"$sdl_version\")
+set(PACKAGE_VERSION_COMPATIBLE TRUE)" >"$stage/lib/cmake/SDL2/SDL2ConfigVersion.cmake"
+
+# A companion library through its own CMake files. emcmake's emulator setting names a node
+# flag that node 20 rejects; nothing here runs a built program, so it is cleared.
+cmake_lib() {
+  local name=$1 source=$2
+  shift 2
+  echo "build-libs: $name"
+  emcmake cmake -S "$source" -B "$obj/$name" -G "Unix Makefiles" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" -DCMAKE_PREFIX_PATH="$stage" \
+    -DCMAKE_FIND_ROOT_PATH="$stage" -DCMAKE_CROSSCOMPILING_EMULATOR= \
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="${cflags[*]}" "$@" >"$obj/$name.configure.log" 2>&1 ||
+    { tail -30 "$obj/$name.configure.log"; exit 1; }
+  cmake --build "$obj/$name" -j"$jobs" >"$obj/$name.build.log" 2>&1 || { tail -30 "$obj/$name.build.log"; exit 1; }
+  cmake --install "$obj/$name" >"$obj/$name.install.log" 2>&1 || { tail -30 "$obj/$name.install.log"; exit 1; }
+}
+
+cmake_lib freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+cmake_lib SDL2_image "$image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
+  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF
+cmake_lib SDL2_ttf "$ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+  -DFREETYPE_LIBRARY="$stage/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$stage/include/freetype2"
+cmake_lib SDL2_mixer "$mixer_src" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON \
+  -DSDL2MIXER_MP3_MPG123=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
+  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_CMD=OFF
+
+# ---- SQLite: the amalgamation made by its own build on the host, compiled by emcc ----------
+echo "build-libs: sqlite3"
+mkdir -p "$obj/sqlite"
+(cd "$obj/sqlite" && "$sqlite_src/configure" --disable-shared >configure.log 2>&1 &&
+   make -j"$jobs" sqlite3.c >make.log 2>&1) || { tail -30 "$obj/sqlite/make.log" "$obj/sqlite/configure.log"; exit 1; }
+emcc "${cflags[@]}" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -c "$obj/sqlite/sqlite3.c" -o "$obj/sqlite/sqlite3.o"
+emar rcs "$stage/lib/libsqlite3.a" "$obj/sqlite/sqlite3.o"
+cp "$obj/sqlite/sqlite3.h" "$obj/sqlite/sqlite3ext.h" "$stage/include/"
+
+for p in "${source_packages[@]}"; do echo "$p ${version[$p]}"; done >"$stage/versions"
+echo "emcc $emcc_version" >>"$stage/versions"
+# The prefix is moved into place whole: a build stopped half-way leaves no prefix behind.
+rm -rf "$prefix"
+mv "$stage" "$prefix"
+# The files written above name the staging folder; they now live under the prefix.
+grep -rl --null "$stage" "$prefix" 2>/dev/null | xargs -0 -r sed -i "s|$stage|$prefix|g"
+touch "$prefix/complete"
+echo "build-libs: built $prefix"
+echo "$prefix"

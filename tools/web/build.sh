@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the browser version into build-web/: the libraries (built once per version, see
+# build-libs.sh), the asset store (the host's assetgen), the game through CMake under emcmake,
+# and the page in build-web/dist/ (index.html, quorrin.js, quorrin.wasm, quorrin.data, and what
+# tools/web/finish-dist.sh adds). Prints how long each stage took.
+#
+#   tools/web/build.sh        (JOBS=N sets the parallel jobs, 6 by default)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+out=$root/build-web
+jobs=${JOBS:-6}
+export NODE_PATH=/usr/share/nodejs
+
+QUORRIN_DEPS=web source tools/install-deps.sh
+
+mkdir -p "$out"
+timings=()
+stage_start=0
+begin() { stage_start=$(date +%s.%N); echo "== $1"; }
+end() {
+  timings+=("$(printf '%-10s %6.1f s' "$1" "$(awk "BEGIN{print $(date +%s.%N) - $stage_start}")")")
+}
+total_start=$(date +%s.%N)
+
+begin "libraries"
+prefix=$(tools/web/build-libs.sh "$out/libs" | tee /dev/stderr | tail -1)
+end libraries
+
+# The asset store: written by assetgen built with the host's compiler.
+begin "assets"
+cmake -S tools/assetgen -B "$out/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORRIN_ASSET_DIR="$out/assets" -Wno-dev >/dev/null
+cmake --build "$out/host" -j"$jobs"
+end assets
+
+begin "game"
+# emcmake's emulator setting names a node flag that node 20 rejects; nothing runs here.
+emcmake cmake -S . -B "$out/game" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR= \
+  -DQUORRIN_WEB_LIBS="$prefix" -DQUORRIN_WEB_ASSETS="$out/assets" >/dev/null
+cmake --build "$out/game" --target quorrin_web -j"$jobs"
+end game
+
+begin "page"
+dist=$out/dist
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$out/game/quorrin.js" "$out/game/quorrin.wasm" "$out/game/quorrin.data" "$dist/"
+if [ -d src/web/shell ]; then
+  cp -r src/web/shell/. "$dist/"
+else
+  cp tools/web/trial.html "$dist/index.html"
+fi
+if [ -x tools/web/finish-dist.sh ]; then
+  tools/web/finish-dist.sh "$dist"
+elif [ -f tools/web/finish-dist.sh ]; then
+  bash tools/web/finish-dist.sh "$dist"
+fi
+end page
+
+timings+=("$(printf '%-10s %6.1f s' total "$(awk "BEGIN{print $(date +%s.%N) - $total_start}")")")
+echo "== build-web/dist:"
+ls -l "$dist"
+echo "== times"
+printf '%s\n' "${timings[@]}"

@@ -120,16 +120,19 @@ export class Browser {
   }
 
   async close() {
+    if (this.closed) return;
+    this.closed = true;
+    const exited = this.child.exitCode !== null ? Promise.resolve() : new Promise((resolve) => this.child.once('exit', resolve));
     try {
       await Promise.race([this.send('Browser.close'), sleep(3000)]);
     } catch {}
     try { this.ws.close(); } catch {}
-    if (this.child.exitCode === null) {
-      const exited = new Promise((resolve) => this.child.once('exit', resolve));
+    await Promise.race([exited, sleep(5000)]);
+    if (this.child.exitCode === null && this.child.signalCode === null) {
       this.child.kill('SIGKILL');
       await Promise.race([exited, sleep(3000)]);
     }
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   }
 }
 

@@ -80,20 +80,22 @@ async function startClassicFromTitle(ctx, game) {
   let mark = (await game.audioLog()).length;
   await game.waitFrames(100);                        // the title's buttons have come in
   await game.tap(AT.titlePlay);
-  mark = 1 + await game.waitLog(/effect sfx\/SelectSound\.ogg/, mark);
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark);
   await game.waitFrames(42 + 90);                    // the fade, then the mode buttons come in
   await ctx.saveShot('mode-select', (await game.picture()).bytes);
   await game.tap(AT.modeClassic);
-  mark = 1 + await game.waitLog(/effect sfx\/SelectSound\.ogg/, mark);
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark);
   await closeFirstHelp(game, mark);
 }
 
-// The first game opens its help as play starts; its close button resumes the game.
+// The first game opens its help as play starts (with its click); its close button resumes the
+// game (another click).
 async function closeFirstHelp(game, mark) {
-  mark = 1 + await game.waitLog(/music sfx\/GamePlayTheme\.mp3/, mark, 15000);
+  mark = 1 + await game.waitLog(/^\S+ music sfx\/GamePlayTheme\.mp3/, mark, 15000);
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark);
   await game.waitFrames(5);
   await game.tap(AT.helpClose);
-  await game.waitLog(/effect sfx\/SelectSound\.ogg/, mark);
+  await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000);
   await game.waitFrames(10);
 }
 
@@ -138,7 +140,7 @@ export const tests = [
       const shotA = await ctx.saveShot('classic-before-left', before.bytes);
       const mark = (await game.audioLog()).length;
       await game.tap(AT.left);
-      await game.waitLog(/effect sfx\/BrickMove\.ogg/, mark, 5000).catch((err) => ctx.fail(`the left button should move the piece: ${err.message}`, shotA));
+      await game.waitLog(/^\S+ effect sfx\/BrickMove\.ogg/, mark, 5000).catch((err) => ctx.fail(`the left button should move the piece: ${err.message}`, shotA));
       const after = await game.picture();
       const shotB = await ctx.saveShot('classic-after-left', after.bytes);
       // The top of the well, where the new piece stands.
@@ -160,11 +162,11 @@ export const tests = [
       let mark = (await game.audioLog()).length;
       await page.touch('touchStart', [{ ...left, id: 1 }]);
       await game.waitFrames(3);
-      const moved = await game.waitLog(/effect sfx\/BrickMove\.ogg/, mark, 5000);
+      const moved = await game.waitLog(/^\S+ effect sfx\/BrickMove\.ogg/, mark, 5000);
       await page.touch('touchStart', [{ ...left, id: 1 }, { ...rotate, id: 2 }]);   // first finger still down
       await game.waitFrames(3);
       const shot = await ctx.saveShot('two-fingers', (await game.picture()).bytes);
-      await game.waitLog(/effect sfx\/BrickRotate\.wav/, moved + 1, 5000)
+      await game.waitLog(/^\S+ effect sfx\/BrickRotate\.wav/, moved + 1, 5000)
         .catch((err) => ctx.fail(`a second finger on rotate while the first holds left should turn the piece: ${err.message}`, shot));
       await page.touch('touchEnd', [{ ...left, id: 1 }]);
       await page.touch('touchEnd', []);
@@ -193,12 +195,13 @@ export const tests = [
       let mark = (await game.audioLog()).length;
       for (const presses of plan) {
         for (const at of presses) await game.tap(at);
-        mark = 1 + await game.waitLog(/effect sfx\/BrickStop\.wav/, mark, 5000);
+        mark = 1 + await game.waitLog(/^\S+ effect sfx\/BrickStop\.wav/, mark, 5000);
         await game.waitFrames(6);
       }
-      await game.waitLog(/effect sfx\/BrickScore\.wav/, 0, 5000).catch(() => {});
+      const cleared = await game.waitLog(/^\S+ effect sfx\/BrickScore\.wav/, 0, 5000).catch(() => null);
       await game.waitFrames(10);
       shot = await ctx.saveShot('classic-row-cleared', (await game.picture()).bytes);
+      ctx.expect(cleared !== null, 'the three pieces should clear the bottom row (no row-score sound)', shot);
       const best = await game.storeInt(classicKey, 0);
       ctx.expect(best >= 10, `clearing the bottom row should store a Classic best of at least 10, the store holds ${best}`, shot);
 
@@ -249,17 +252,17 @@ export const tests = [
       await page.evaluate('history.back()');
       await page.waitFor('quorrinPage.backs === 1', 5000, 'the back gesture to reach the game');
       // On the title the back key opens the exit popup, which slides in with its sound.
-      mark = 1 + await game.waitLog(/effect sfx\/Move\.ogg/, mark, 5000);
+      mark = 1 + await game.waitLog(/^\S+ effect sfx\/Move\.ogg/, mark, 5000);
       await game.waitFrames(45);
       const shot = await ctx.saveShot('back-exit-popup', (await game.picture()).bytes);
       ctx.expect(await page.evaluate('location.href') === href, 'the back gesture should keep the page', shot);
       ctx.expect(await page.evaluate('history.state && history.state.quorrin') === 'game', 'after a back the page should have its history entry again', shot);
       await page.evaluate('history.back()');
       await page.waitFor('quorrinPage.backs === 2', 5000, 'the second back to reach the game');
-      mark = 1 + await game.waitLog(/effect sfx\/SelectSound\.ogg/, mark, 5000);   // the popup closes
+      mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000);   // the popup closes
       await game.waitFrames(30);
       await page.key('Escape', 'Escape', 27);
-      await game.waitLog(/effect sfx\/Move\.ogg/, mark, 5000)
+      await game.waitLog(/^\S+ effect sfx\/Move\.ogg/, mark, 5000)
         .catch((err) => ctx.fail(`Escape should be the back key and open the exit popup: ${err.message}`));
     },
   },

@@ -101,6 +101,10 @@ export function startServer({ root, port = 8080, host = '127.0.0.1', log = false
       ETag: etag,
       Vary: 'Accept-Encoding',
       'X-Content-Type-Options': 'nosniff',
+      // Cross-origin isolation: the page loads nothing from elsewhere, and it gives the game a
+      // finer clock (performance.now() in 5 µs steps instead of 100 µs).
+      'Cross-Origin-Opener-Policy': 'same-origin',
+      'Cross-Origin-Embedder-Policy': 'require-corp',
     };
     if (path.basename(file) === 'sw.js') headers['Service-Worker-Allowed'] = '/';
     if (req.headers['if-none-match'] === etag) {

@@ -12,8 +12,9 @@ const PREFIX = 'quorrin-';
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // Straight from the server, not from the browser's HTTP cache, so the set is one version.
-    await cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' })));
+    // Revalidated with the server (the answers carry ETags), so the set is one version and a
+    // file the page has just downloaded is not sent again.
+    await cache.addAll(FILES.map((file) => new Request(file, { cache: 'no-cache' })));
     await self.skipWaiting();
   })());
 });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: a normal build (build/), then one with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then a short fuzzing run of
-# the command line and script parsers (build-fuzz/). Fails if any of them fails.
+# the command line and script parsers (build-fuzz/), then the browser build (build-web/) and its
+# tests in headless Chromium. Fails if any of them fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,6 +24,16 @@ cmake --build build-asan -j"$jobs"
 
 echo "== fuzzing the command line and the script language (libFuzzer)"
 ./fuzz/run.sh "${FUZZ_SECONDS:-30}" || status=1
+
+echo "== build-web/ (the browser build, tested in headless Chromium)"
+web_start=$SECONDS
+if (QUORRIN_DEPS=web source tools/install-deps.sh && tools/web/build.sh); then
+    node --experimental-websocket --disable-warning=ExperimentalWarning tests/web/run.mjs --dist build-web/dist || status=1
+else
+    echo "test.sh: the browser build failed"
+    status=1
+fi
+echo "== the browser part took $((SECONDS - web_start)) s"
 
 if ((status)); then echo "test.sh: FAILED"; else echo "test.sh: all tests passed"; fi
 exit $status

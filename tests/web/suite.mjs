@@ -1,0 +1,372 @@
+// The browser tests: the built page served on 127.0.0.1, driven in headless Chromium.
+// Each test gets a fresh browser profile (fresh storage, no service worker) from ctx.browser().
+
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { sleep } from './cdp.mjs';
+import { AT, CELL, Game, colourDistance, rgb, designToCss } from './game.mjs';
+import { decodePng, encodePng, meanColour } from '../../tools/web/png.mjs';
+import { startServer, stopServer } from '../../tools/web/serve.mjs';
+
+const PHONE = { width: 360, height: 640 };
+const SEED = 102;   // its first pieces: square, long bar, long bar (one row cleared below)
+
+// Opens the page in a phone-sized tab and waits for the title's first frame.
+async function openGame(ctx, { dpr = 1, query = '', flags = [] } = {}) {
+  const browser = await ctx.browser(flags);
+  const page = await browser.newPage({ ...PHONE, dpr });
+  ctx.watch(page);
+  await page.goto(ctx.url + query);
+  const game = new Game(page);
+  await game.waitFirstFrame();
+  return { browser, page, game };
+}
+
+// The title's big buttons and where to sample them: a plain part of each picture, left of
+// its word. The colour expected on screen is the picture's own.
+const TITLE_BUTTONS = [
+  { name: 'play', sheetY: 0, at: AT.titlePlay },
+  { name: 'Adventure', sheetY: 900, at: AT.titleAdventure },
+  { name: 'options', sheetY: 300, at: AT.titleOptions },
+];
+const SAMPLE = { x: 40, y: 35, w: 40, h: 30 };   // inside the 393 x 100 button picture
+
+function expectedButtonColour(assets, sheetY) {
+  const sheet = decodePng(fs.readFileSync(path.join(assets, 'gfx/Menu_Button.png')));
+  return meanColour(sheet, SAMPLE.x, sheetY + SAMPLE.y, SAMPLE.w, SAMPLE.h);
+}
+// The design point at the sample's centre for a button centred at `at`.
+function samplePoint(at) {
+  return { x: at.x - 393 / 2 + SAMPLE.x + SAMPLE.w / 2, y: at.y + 50 - (SAMPLE.y + SAMPLE.h / 2) };
+}
+
+// Mean colour of each quarter of a picture.
+function quarters(picture) {
+  const w = picture.width / 2, h = picture.height / 2;
+  return [[0, 0], [w, 0], [0, h], [w, h]].map(([x, y]) => meanColour(picture, x, y, w, h));
+}
+
+// The whole-cell move (dx, dy) that best carries picture a onto b over the pixels that changed
+// inside a design rectangle; pitch is one cell in device pixels.
+function bestCellShift(a, b, rect, pitch) {
+  const changed = [];
+  for (let y = rect.y0; y < rect.y1; y++)
+    for (let x = rect.x0; x < rect.x1; x++) {
+      const i = (y * a.width + x) * 4;
+      const d = Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) + Math.abs(a.data[i + 2] - b.data[i + 2]);
+      if (d > 60) changed.push([x, y]);
+    }
+  if (changed.length === 0) return { dx: 0, dy: 0, changed: 0 };
+  let best = null;
+  for (const dy of [0, 1])         // gravity may have let it fall a row meanwhile (down the picture)
+    for (const dx of [-2, -1, 0, 1, 2]) {
+      let err = 0;
+      for (const [x, y] of changed) {
+        const sx = Math.round(x - dx * pitch), sy = Math.round(y - dy * pitch);
+        if (sx < 0 || sy < 0 || sx >= a.width || sy >= a.height) { err += 765; continue; }
+        const i = (y * b.width + x) * 4, j = (sy * a.width + sx) * 4;
+        err += Math.abs(b.data[i] - a.data[j]) + Math.abs(b.data[i + 1] - a.data[j + 1]) + Math.abs(b.data[i + 2] - a.data[j + 2]);
+      }
+      err /= changed.length;
+      if (!best || err < best.err) best = { dx, dy, err };
+    }
+  return { ...best, changed: changed.length };
+}
+
+// Title, mode select, Classic: waits through the countdown and closes the first game's help.
+async function startClassicFromTitle(ctx, game) {
+  let mark = (await game.audioLog()).length;
+  await game.waitFrames(100);                        // the title's buttons have come in
+  await game.tap(AT.titlePlay);
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark);
+  await game.waitFrames(42 + 90);                    // the fade, then the mode buttons come in
+  await ctx.saveShot('mode-select', (await game.picture()).bytes);
+  await game.tap(AT.modeClassic);
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark);
+  await closeFirstHelp(game, mark);
+}
+
+// The first game opens its help as play starts (with its click); its close button resumes the
+// game (another click).
+async function closeFirstHelp(game, mark) {
+  mark = 1 + await game.waitLog(/^\S+ music sfx\/GamePlayTheme\.mp3/, mark, 15000);
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark);
+  await game.waitFrames(5);
+  await game.tap(AT.helpClose);
+  await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000);
+  await game.waitFrames(10);
+}
+
+export const tests = [
+  {
+    name: 'title-at-each-pixel-ratio',
+    about: 'the title is drawn sharp and whole at devicePixelRatio 1, 2 and 3',
+    async run(ctx) {
+      const expected = TITLE_BUTTONS.map((b) => expectedButtonColour(ctx.assets, b.sheetY));
+      let reference = null;
+      for (const dpr of [1, 2, 3]) {
+        const { browser, page, game } = await openGame(ctx, { dpr });
+        await game.waitFrames(150);
+        const canvas = await page.evaluate(`(() => { const c = document.getElementById('game'); const r = c.getBoundingClientRect();
+          return { w: c.width, h: c.height, left: r.left, top: r.top, right: r.right, bottom: r.bottom }; })()`);
+        const { bytes, picture } = await game.picture();
+        const shot = await ctx.saveShot(`title-dpr${dpr}`, bytes);
+        ctx.expect(canvas.w === PHONE.width * dpr && canvas.h === PHONE.height * dpr,
+          `at ratio ${dpr} the canvas should hold ${PHONE.width * dpr} x ${PHONE.height * dpr} pixels, holds ${canvas.w} x ${canvas.h}`, shot);
+        ctx.expect(canvas.left <= 0 && canvas.top <= 0 && canvas.right >= PHONE.width && canvas.bottom >= PHONE.height,
+          `at ratio ${dpr} the canvas should cover the 360 x 640 viewport, covers ${JSON.stringify(canvas)}`, shot);
+        TITLE_BUTTONS.forEach((b, i) => {
+          const seen = game.colourAt(picture, samplePoint(b.at), SAMPLE.w, SAMPLE.h);
+          ctx.expect(colourDistance(seen, expected[i]) <= 40,
+            `at ratio ${dpr} the ${b.name} button should show ${rgb(expected[i])} at its place, shows ${rgb(seen)}`, shot);
+        });
+        const q = quarters(picture);
+        if (dpr === 1) reference = q;
+        else q.forEach((c, i) => ctx.expect(colourDistance(c, reference[i]) <= 24,
+          `at ratio ${dpr} quarter ${i + 1} of the picture should look as at ratio 1 ${rgb(reference[i])}, is ${rgb(c)} (is the whole canvas drawn?)`, shot));
+        await browser.close();
+      }
+    },
+  },
+  {
+    name: 'touches-through-to-classic',
+    about: 'touches reach title, mode select and Classic; the left button moves the piece one column',
+    async run(ctx) {
+      const { game } = await openGame(ctx, { query: `?seed=${SEED}` });
+      await startClassicFromTitle(ctx, game);
+      const before = await game.picture();
+      const shotA = await ctx.saveShot('classic-before-left', before.bytes);
+      const mark = (await game.audioLog()).length;
+      await game.tap(AT.left);
+      await game.waitLog(/^\S+ effect sfx\/BrickMove\.ogg/, mark, 5000).catch((err) => ctx.fail(`the left button should move the piece: ${err.message}`, shotA));
+      const after = await game.picture();
+      const shotB = await ctx.saveShot('classic-after-left', after.bytes);
+      // The top of the well, where the new piece stands.
+      const k = game.css({ x: 0, y: 0 }).scale * game.page.dpr;
+      const tl = game.css({ x: 51, y: 1150 }), br = game.css({ x: 491, y: 800 });
+      const rect = { x0: Math.round(tl.x * game.page.dpr), y0: Math.round(tl.y * game.page.dpr), x1: Math.round(br.x * game.page.dpr), y1: Math.round(br.y * game.page.dpr) };
+      const shift = bestCellShift(before.picture, after.picture, rect, CELL * k);
+      ctx.expect(shift.changed > 0 && shift.dx === -1,
+        `after a tap on the left button the piece should stand one column further left; the frames match best moved by ${shift.dx} columns (${shift.changed} pixels changed)`, `${shotA} and ${shotB}`);
+    },
+  },
+  {
+    name: 'two-fingers-at-once',
+    about: 'a second finger is its own touch: hold left, tap rotate',
+    async run(ctx) {
+      const { page, game } = await openGame(ctx, { query: `?seed=${SEED}&start=classic` });
+      await closeFirstHelp(game, 0);
+      const left = game.css(AT.left), rotate = game.css(AT.rotate);
+      let mark = (await game.audioLog()).length;
+      await page.touch('touchStart', [{ ...left, id: 1 }]);
+      await game.waitFrames(3);
+      const moved = await game.waitLog(/^\S+ effect sfx\/BrickMove\.ogg/, mark, 5000);
+      await page.touch('touchStart', [{ ...left, id: 1 }, { ...rotate, id: 2 }]);   // first finger still down
+      await game.waitFrames(3);
+      const shot = await ctx.saveShot('two-fingers', (await game.picture()).bytes);
+      await game.waitLog(/^\S+ effect sfx\/BrickRotate\.wav/, moved + 1, 5000)
+        .catch((err) => ctx.fail(`a second finger on rotate while the first holds left should turn the piece: ${err.message}`, shot));
+      await page.touch('touchEnd', [{ ...left, id: 1 }]);
+      await page.touch('touchEnd', []);
+      await game.waitFrames(3);
+    },
+  },
+  {
+    name: 'progress-survives-reload',
+    about: 'an option switched off and a best score are still there after a reload',
+    async run(ctx) {
+      const forecastKey = 'sd_vantreolite_data_option_forecast', classicKey = 'sd_vantreolite_data_gameplay_classic';
+      const { page, game } = await openGame(ctx, { query: `?seed=${SEED}` });
+      await game.waitFrames(100);
+      await game.tap(AT.titleOptions);
+      await game.waitFrames(20);
+      await game.tap(AT.optionForecastRow);
+      await game.waitFrames(5);
+      await game.tap(AT.optionClose);
+      await game.waitFrames(20);
+      let shot = await ctx.saveShot('options-closed', (await game.picture()).bytes);
+      ctx.expect(await game.storeInt(forecastKey, 1) === 0, 'the landing-guide option should be stored off after the options closed', shot);
+
+      await startClassicFromTitle(ctx, game);
+      // Square to the right wall, one bar to the left wall, the other between: the bottom row.
+      const plan = [[AT.right, AT.right, AT.right, AT.drop], [AT.rotate, AT.left, AT.left, AT.left, AT.left, AT.drop], [AT.rotate, AT.drop]];
+      let mark = (await game.audioLog()).length;
+      for (const presses of plan) {
+        for (const at of presses) await game.tap(at);
+        mark = 1 + await game.waitLog(/^\S+ effect sfx\/BrickStop\.wav/, mark, 5000);
+        await game.waitFrames(6);
+      }
+      const cleared = await game.waitLog(/^\S+ effect sfx\/BrickScore\.wav/, 0, 5000).catch(() => null);
+      await game.waitFrames(10);
+      shot = await ctx.saveShot('classic-row-cleared', (await game.picture()).bytes);
+      ctx.expect(cleared !== null, 'the three pieces should clear the bottom row (no row-score sound)', shot);
+      const best = await game.storeInt(classicKey, 0);
+      ctx.expect(best >= 10, `clearing the bottom row should store a Classic best of at least 10, the store holds ${best}`, shot);
+
+      await page.reload();
+      await game.waitFirstFrame();
+      await game.waitFrames(100);
+      shot = await ctx.saveShot('after-reload', (await game.picture()).bytes);
+      ctx.expect(await game.storeInt(forecastKey, 1) === 0, 'after the reload the landing-guide option should still be off', shot);
+      ctx.expect(await game.storeInt(classicKey, 0) === best, `after the reload the Classic best should still be ${best}`, shot);
+      ctx.expect(await game.storeInt('sd_vantreolite_data_help_firstshow', 1) === 0, 'after the reload the first-game help should stay shown', shot);
+      // And the options popup shows it: the rotate row ticked, the landing-guide row not.
+      await game.tap(AT.titleOptions);
+      await game.waitFrames(30);
+      const { bytes, picture } = await game.picture();
+      shot = await ctx.saveShot('options-after-reload', bytes);
+      const on = game.colourAt(picture, AT.optionRotateTick, 50, 50), off = game.colourAt(picture, AT.optionForecastTick, 50, 50);
+      ctx.expect(colourDistance(on, off) > 30, `after the reload the landing-guide row should show no tick: its box ${rgb(off)} looks like the ticked rotate row's ${rgb(on)}`, shot);
+    },
+  },
+  {
+    name: 'hidden-and-shown',
+    about: 'a hidden page stops its frames and pauses the music; shown again, both resume',
+    async run(ctx) {
+      const { browser, page, game } = await openGame(ctx, { flags: ['--autoplay-policy=no-user-gesture-required'] });
+      let mark = 1 + await game.waitLog(/^\S+ music sfx\/TitleTheme\.mp3/, 0, 15000);
+      const { windowId } = await browser.send('Browser.getWindowForTarget', { targetId: page.targetId });
+      await browser.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'minimized' } });
+      await page.waitFor('document.visibilityState === "hidden"', 5000, 'the page to be hidden');
+      mark = 1 + await game.waitLog(/^\S+ music-pause/, mark, 5000);
+      const f0 = await game.frames();
+      await sleep(500);
+      const f1 = await game.frames();
+      ctx.expect(f1 - f0 <= 1, `a hidden page should draw no frames; it drew ${f1 - f0} in 0.5 s`);
+      await browser.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+      await page.waitFor('document.visibilityState === "visible"', 5000, 'the page to be shown');
+      await game.waitLog(/^\S+ music-resume/, mark, 5000);
+      await game.waitFrames(10, 5000);
+    },
+  },
+  {
+    name: 'back-reaches-the-game',
+    about: 'the history back and Escape are the game\'s back key; the page stays',
+    async run(ctx) {
+      const { page, game } = await openGame(ctx);
+      await game.waitFrames(120);
+      const href = await page.evaluate('location.href');
+      let mark = (await game.audioLog()).length;
+      await page.evaluate('history.back()');
+      await page.waitFor('quorrinPage.backs === 1', 5000, 'the back gesture to reach the game');
+      // On the title the back key opens the exit popup, which slides in with its sound.
+      mark = 1 + await game.waitLog(/^\S+ effect sfx\/Move\.ogg/, mark, 5000);
+      await game.waitFrames(45);
+      const shot = await ctx.saveShot('back-exit-popup', (await game.picture()).bytes);
+      ctx.expect(await page.evaluate('location.href') === href, 'the back gesture should keep the page', shot);
+      ctx.expect(await page.evaluate('history.state && history.state.quorrin') === 'game', 'after a back the page should have its history entry again', shot);
+      await page.evaluate('history.back()');
+      await page.waitFor('quorrinPage.backs === 2', 5000, 'the second back to reach the game');
+      mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000);   // the popup closes
+      await game.waitFrames(30);
+      await page.key('Escape', 'Escape', 27);
+      await game.waitLog(/^\S+ effect sfx\/Move\.ogg/, mark, 5000)
+        .catch((err) => ctx.fail(`Escape should be the back key and open the exit popup: ${err.message}`));
+    },
+  },
+  {
+    name: 'offline-reload',
+    about: 'after one visit a reload is served by the service worker with the server stopped',
+    async run(ctx) {
+      const { page, game } = await openGame(ctx);
+      await page.waitFor(`navigator.serviceWorker.controller && caches.keys().then(async (names) => {
+          if (names.length !== 1) return false;
+          const cache = await caches.open(names[0]);
+          return (await cache.keys()).length >= 7; })`, 30000, 'the service worker to keep the page');
+      await ctx.stopServer();
+      try {
+        await page.reload();
+        await game.waitFirstFrame();
+        await game.waitFrames(150);
+        const { bytes, picture } = await game.picture();
+        const shot = await ctx.saveShot('offline-title', bytes);
+        const expected = expectedButtonColour(ctx.assets, 0);
+        const seen = game.colourAt(picture, samplePoint(AT.titlePlay), SAMPLE.w, SAMPLE.h);
+        ctx.expect(colourDistance(seen, expected) <= 40, `offline, the title's play button should show ${rgb(expected)}, shows ${rgb(seen)}`, shot);
+      } finally {
+        await ctx.startServer();
+      }
+    },
+  },
+  {
+    name: 'new-version-replaces-cache',
+    about: 'a rebuilt page installs under a new cache name and the old cache goes',
+    async run(ctx) {
+      const dist = fs.mkdtempSync(path.join(os.tmpdir(), 'quorrin-sw-'));
+      const assets = path.join(dist, '..', path.basename(dist) + '-assets');
+      try {
+        fs.mkdirSync(assets);
+        fs.writeFileSync(path.join(assets, 'icon.png'), encodePng({ width: 32, height: 32, data: Buffer.alloc(32 * 32 * 4, 200) }));
+        fs.copyFileSync(new URL('./fixture/quorrin.js', import.meta.url), path.join(dist, 'quorrin.js'));
+        fs.writeFileSync(path.join(dist, 'quorrin.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+        const build = (text) => {
+          fs.writeFileSync(path.join(dist, 'quorrin.data'), text);
+          execFileSync(path.join(ctx.root, 'tools/web/finish-dist.sh'), [dist, assets], { stdio: 'pipe' });
+          return /const VERSION = "([0-9a-f]+)"/.exec(fs.readFileSync(path.join(dist, 'sw.js'), 'utf8'))[1];
+        };
+        const v1 = build('first build');
+        let server = await startServer({ root: dist, port: 0 });
+        const port = server.address().port, url = `http://127.0.0.1:${port}/`;
+        const browser = await ctx.browser();
+        const page = await browser.newPage(PHONE);
+        ctx.watch(page);
+        await page.goto(url);
+        await page.waitFor(`Module.fixtureText === 'first build' && navigator.serviceWorker.controller !== null`, 15000, 'the first build to run under its worker');
+        await page.waitFor(`caches.keys().then((k) => k.join())`, 10000).then((names) =>
+          ctx.expect(names === `quorrin-${v1}`, `after the first visit the only cache should be quorrin-${v1}, the caches are ${names}`));
+
+        const v2 = build('second build');
+        ctx.expect(v2 !== v1, 'a changed file should give the page a new version');
+        await stopServer(server);
+        server = await startServer({ root: dist, port });
+        try {
+          await page.evaluate('navigator.serviceWorker.getRegistration().then((r) => r.update())');
+          const names = await page.waitFor(`caches.keys().then((k) => k.length === 1 && k[0] === 'quorrin-${v2}' && k.join())`, 15000, `the cache to become quorrin-${v2} alone`);
+          ctx.expect(names === `quorrin-${v2}`, `the caches should be quorrin-${v2} alone, are ${names}`);
+          await stopServer(server);
+          await page.reload();
+          await page.waitFor(`window.Module && Module.fixtureText`, 10000, 'the page to run offline').then((text) =>
+            ctx.expect(text === 'second build', `offline after the update the page should run the second build, runs "${text}"`));
+        } finally {
+          await stopServer(server).catch(() => {});
+        }
+      } finally {
+        fs.rmSync(dist, { recursive: true, force: true });
+        fs.rmSync(assets, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: 'plain-message-on-failure',
+    about: 'no WebAssembly, or a download that fails, shows a plain message',
+    async run(ctx) {
+      const browser = await ctx.browser();
+      let page = await browser.newPage(PHONE);
+      ctx.watch(page);
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: 'delete window.WebAssembly;' });
+      await page.goto(ctx.url);
+      let text = await page.waitFor(`!document.getElementById('message').hidden && document.getElementById('message-text').textContent`, 5000, 'the message');
+      ctx.expect(/WebAssembly/.test(text), `without WebAssembly the page should say it needs it; it says "${text}"`);
+
+      // The same page with its data missing.
+      const partial = fs.mkdtempSync(path.join(os.tmpdir(), 'quorrin-partial-'));
+      for (const f of fs.readdirSync(ctx.dist)) if (f !== 'quorrin.data') fs.symlinkSync(path.resolve(ctx.dist, f), path.join(partial, f));
+      const server = await startServer({ root: partial, port: 0 });
+      try {
+        page = await browser.newPage(PHONE);
+        ctx.watch(page);
+        await page.goto(`http://127.0.0.1:${server.address().port}/`);
+        text = await page.waitFor(`!document.getElementById('message').hidden && document.getElementById('message-text').textContent`, 20000, 'the message');
+        const shot = await ctx.saveShot('download-failed', await page.screenshot());
+        ctx.expect(/could not be downloaded/.test(text), `with the data missing the page should say the download failed; it says "${text}"`, shot);
+      } finally {
+        await stopServer(server);
+        fs.rmSync(partial, { recursive: true, force: true });
+      }
+    },
+  },
+];
+
+export { designToCss };

@@ -1,0 +1,92 @@
+// The page's own files around the game (see finish-dist.sh):
+//   node tools/web/finish-dist.mjs DIST SHELL_DIR ICON_PNG
+// 1. icons/icon-192.png and icons/icon-512.png, scaled from the game's icon;
+// 2. the theme and background colours, read from the icon's top and bottom;
+// 3. index.html and shell.js from the shell, manifest.webmanifest;
+// 4. sw.js with the list of every file of DIST and a version hashed from their contents.
+
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { decodePng, encodePng, scalePicture, meanColour, hexColour } from './png.mjs';
+
+const GAME_FILES = ['quorrin.js', 'quorrin.wasm', 'quorrin.data'];
+const ICON_SIZES = [192, 512];
+
+function fail(message) {
+  console.error('finish-dist: ' + message);
+  process.exit(1);
+}
+
+// Every file below dir, as '/'-separated paths relative to it, sorted.
+function listFiles(dir, prefix = '') {
+  const out = [];
+  for (const entry of fs.readdirSync(path.join(dir, prefix), { withFileTypes: true })) {
+    const rel = prefix ? prefix + '/' + entry.name : entry.name;
+    if (entry.isDirectory()) out.push(...listFiles(dir, rel));
+    else if (entry.isFile()) out.push(rel);
+  }
+  return out.sort();
+}
+
+// Writes a file only when its bytes change, so a second run leaves the times alone.
+function writeIfChanged(file, bytes) {
+  if (fs.existsSync(file) && fs.readFileSync(file).equals(Buffer.from(bytes))) return;
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, bytes);
+}
+
+function main() {
+  const [dist, shellDir, iconFile] = process.argv.slice(2);
+  if (!dist || !shellDir || !iconFile) fail('usage: finish-dist.mjs DIST SHELL_DIR ICON_PNG');
+  for (const f of GAME_FILES) if (!fs.existsSync(path.join(dist, f))) fail(`${path.join(dist, f)} is missing: build the game first`);
+
+  let icon;
+  try {
+    icon = decodePng(fs.readFileSync(iconFile));
+  } catch (err) {
+    fail(`${iconFile}: ${err.message}`);
+  }
+  for (const size of ICON_SIZES)
+    writeIfChanged(path.join(dist, 'icons', `icon-${size}.png`), encodePng(scalePicture(icon, size, size)));
+
+  // The icon's sky at its top left gives the theme colour, its floor the background.
+  const patch = (x, y) => meanColour(icon, icon.width * x, icon.height * y, icon.width * 0.1, icon.height * 0.05);
+  const top = patch(0.1, 0.1), bottom = patch(0.45, 0.9);
+  if (!top || !bottom) fail(`${iconFile}: the icon has no opaque pixels to take colours from`);
+  const theme = hexColour(top), background = hexColour(bottom);
+
+  const html = fs.readFileSync(path.join(shellDir, 'index.html'), 'utf8')
+    .replaceAll('@THEME_COLOUR@', theme).replaceAll('@BACKGROUND_COLOUR@', background);
+  writeIfChanged(path.join(dist, 'index.html'), html);
+  writeIfChanged(path.join(dist, 'shell.js'), fs.readFileSync(path.join(shellDir, 'shell.js')));
+
+  const manifest = {
+    name: 'Quorrin',
+    short_name: 'Quorrin',
+    description: 'Steer falling pieces, fill rows and clear the well.',
+    start_url: './',
+    scope: './',
+    display: 'standalone',
+    orientation: 'portrait',
+    theme_color: theme,
+    background_color: background,
+    icons: ICON_SIZES.map((size) => ({ src: `icons/icon-${size}.png`, sizes: `${size}x${size}`, type: 'image/png', purpose: 'any' })),
+  };
+  writeIfChanged(path.join(dist, 'manifest.webmanifest'), JSON.stringify(manifest, null, 2) + '\n');
+
+  // The version covers every file the worker keeps (names and bytes), and the worker itself.
+  const template = fs.readFileSync(path.join(shellDir, 'sw.js'), 'utf8');
+  const files = listFiles(dist).filter((f) => f !== 'sw.js');
+  const hash = crypto.createHash('sha256');
+  for (const f of files) hash.update(f + '\0').update(fs.readFileSync(path.join(dist, f))).update('\0');
+  hash.update(template);
+  const version = hash.digest('hex').slice(0, 16);
+  const worker = template.replace("'@VERSION@'", JSON.stringify(version))
+    .replace('@FILES@', JSON.stringify(files, null, 2).replace(/\n/g, '\n'));
+  writeIfChanged(path.join(dist, 'sw.js'), worker);
+
+  console.log(`finish-dist: ${dist}: ${files.length + 1} files, version ${version}, theme ${theme}, background ${background}`);
+}
+
+main();

@@ -104,8 +104,6 @@ void WebHost::followCanvas() {
     m_ratio = ratio;
     const CanvasPlace place = placeCanvas(vw, vh);
     styleCanvas(place.left, place.top, place.width, place.height);
-    m_cssWidth = place.width;
-    m_cssHeight = place.height;
     int w, h;
     backingSize(place.width, place.height, ratio, w, h);
     if (w == m_width && h == m_height) return;

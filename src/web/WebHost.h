@@ -74,7 +74,7 @@ private:
     bool m_exitTold = false;
     long m_frames = 0;
     int m_width = 0, m_height = 0;                 // the backing store
-    double m_cssWidth = 0, m_cssHeight = 0, m_ratio = 0, m_viewWidth = 0, m_viewHeight = 0;
+    double m_ratio = 0, m_viewWidth = 0, m_viewHeight = 0;   // what the canvas was sized for
 };
 
 }  // namespace web

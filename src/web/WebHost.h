@@ -46,6 +46,7 @@ public:
     void handle(const SDL_Event& event);
 
     void backKey();                                // the page's history handler
+    bool unlockAudio();                            // the first gesture: the sound device
     void toBackground();
     void toForeground();
     long frameCount() const { return m_frames; }

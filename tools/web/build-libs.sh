@@ -36,10 +36,31 @@ mkdir -p "$apt_dir/cache/archives/partial"
 
 source_packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3)
 
-# The lists are read again when they are a day old or missing.
-if [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' -mtime -1 2>/dev/null | head -1)" ]; then
+# The lists are read again when a day old; without a network the last ones still serve, and
+# with none at all the newest complete prefix of this compiler does.
+stamp=$apt_dir/lists.stamp
+have_lists() { [ -n "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' 2>/dev/null | head -1)" ]; }
+if [ -z "$(find "$stamp" -mtime -1 2>/dev/null)" ]; then
   echo "build-libs: reading the source package lists"
-  apt-get "${apt_opts[@]}" -qq update
+  # apt-get update reports a mirror it cannot reach as a warning: "W: ..." lines tell.
+  apt-get "${apt_opts[@]}" -qq update >"$apt_dir/update.log" 2>&1 || true
+  if grep -q '^[WE]:' "$apt_dir/update.log"; then
+    cat "$apt_dir/update.log" >&2
+  elif have_lists; then
+    touch "$stamp"
+  fi
+fi
+if ! have_lists; then
+  emcc_version=$(emcc -dumpversion 2>/dev/null || echo unknown)
+  last=$(ls -1dt "$cache_root"/web-libs-emcc"$emcc_version"-* 2>/dev/null | while read -r d; do
+           [ -f "$d/complete" ] && { echo "$d"; break; }; done || true)
+  if [ -n "$last" ]; then
+    echo "build-libs: no source package lists; reusing $last"
+    echo "$last"
+    exit 0
+  fi
+  echo "build-libs: cannot read the source package lists (network?) and nothing is cached" >&2
+  exit 1
 fi
 
 # The version of each source package, as apt would fetch it now.

@@ -108,7 +108,8 @@ mixer_src=$(folder libsdl2-mixer)
 freetype_src=$(folder freetype)
 sqlite_src=$(folder sqlite3)
 
-stage=$prefix.partial
+# Built under a name of this run's own: two builds at once (two clones) do not mix their files.
+stage=$prefix.partial.$$
 rm -rf "$stage"
 mkdir -p "$stage/lib" "$stage/include/SDL2"
 obj=$work/obj
@@ -212,11 +213,17 @@ cp "$obj/sqlite/sqlite3.h" "$obj/sqlite/sqlite3ext.h" "$stage/include/"
 
 for p in "${source_packages[@]}"; do echo "$p ${version[$p]}"; done >"$stage/versions"
 echo "emcc $emcc_version" >>"$stage/versions"
-# The prefix is moved into place whole: a build stopped half-way leaves no prefix behind.
-rm -rf "$prefix"
-mv "$stage" "$prefix"
-# The files written above name the staging folder; they now live under the prefix.
-grep -rl --null "$stage" "$prefix" 2>/dev/null | xargs -0 -r sed -i "s|$stage|$prefix|g"
-touch "$prefix/complete"
-echo "build-libs: built $prefix"
+# The prefix is moved into place whole: a build stopped half-way leaves no prefix behind, and
+# one that another build finished meanwhile is kept.
+if [ -f "$prefix/complete" ]; then
+  rm -rf "$stage"
+  echo "build-libs: another build made $prefix meanwhile"
+else
+  rm -rf "$prefix"
+  mv "$stage" "$prefix"
+  # The files written above name the staging folder; they now live under the prefix.
+  grep -rl --null "$stage" "$prefix" 2>/dev/null | xargs -0 -r sed -i "s|$stage|$prefix|g"
+  touch "$prefix/complete"
+  echo "build-libs: built $prefix"
+fi
 echo "$prefix"

@@ -133,19 +133,28 @@ TEST_F(PackageTest, declares_the_libraries_it_needs) {
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
 }
 
-// Unpacked anywhere, with no $QUORRIN_ASSETS, the game plays from the store beside its bin/.
+// Unpacked anywhere, with no $QUORRIN_ASSETS, the game plays from the store beside its bin/: a
+// picture taken away there is missed, although the build tree still has it.
 TEST_F(PackageTest, unpacked_game_runs_headless_on_its_own_assets) {
+    const fs::path root = s_dir->path / "copy";
+    fs::copy(s_root, root, fs::copy_options::recursive);
     const fs::path script = s_dir->path / "play.txt";
     const fs::path shot = s_dir->path / "title.png";
     {
         std::ofstream out(script);
         out << "wait 5\nshot " << shot.string() << "\n";
     }
-    ProgramResult r = runProgram({(s_root / "usr/bin/quorrin").string(), "--headless", "--script", script.string(),
-                                  "--data-dir", (s_dir->path / "data").string()},
-                                 {"QUORRIN_ASSETS", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, s_dir->path);
+    const std::vector<std::string> args = {(root / "usr/bin/quorrin").string(), "--headless", "--script", script.string(),
+                                           "--data-dir", (s_dir->path / "data").string()};
+    const std::vector<std::string> env = {"QUORRIN_ASSETS", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    ProgramResult r = runProgram(args, env, s_dir->path);
     ASSERT_EQ(r.status, 0) << outputOf(r);
     EXPECT_EQ(r.err.find("cannot load picture"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Asset folder"), std::string::npos) << r.out;
     EXPECT_EQ(pngSize(shot), (std::pair<uint32_t, uint32_t>(720, 1280)));
+
+    fs::remove(root / "usr/share/quorrin/assets/gfx/Title.png");
+    ProgramResult missing = runProgram(args, env, s_dir->path);
+    EXPECT_EQ(missing.status, 0) << outputOf(missing);
+    EXPECT_NE(missing.err.find("gfx/Title.png"), std::string::npos) << outputOf(missing);
 }

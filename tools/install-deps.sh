@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs to build, test and run, when any is missing:
+# Installs the Debian packages the game needs to build, test, package and run, when any is missing:
 # one apt-get update, then one apt-get install (through sudo when not root). Sourced by run.sh
 # and test.sh; does nothing when everything is present.
 packages=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
           libsqlite3-dev libgtest-dev libbenchmark-dev default-jdk-headless fonts-dejavu-core
-          libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev xvfb xdotool clang libclang-rt-14-dev)
+          libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev xvfb xdotool clang libclang-rt-14-dev
+          desktop-file-utils appstream dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

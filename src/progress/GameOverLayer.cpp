@@ -127,7 +127,8 @@ void GameOverLayer::initGameOver() {
     replay->setPosition(360, 440);
     m_panel->addChild(replay, 1, kReplayButton);
 
-    auto* bonus = Label::create("Time Remain: ", kFont, 35);
+    // Small enough that "Time Remain: 271" ends left of a four-digit count on the same row.
+    auto* bonus = Label::create("Time Remain: ", kFont, 22);
     bonus->setAnchorPoint(Vec2(0, 0.5f));
     bonus->setColor(Color3B(84, 209, 232));
     bonus->setPosition(kBonusLinePosition);

@@ -43,7 +43,7 @@ QUORRIN_PICTURE("gfx/Board.png", artBoard())
 QUORRIN_PICTURE("gfx/Square1.png", artSquare1())
 QUORRIN_PICTURE("gfx/Label_Score.png", artLabel("SCORE", 130, 36))
 QUORRIN_PICTURE("gfx/Label_Next.png", artLabel("NEXT", 76, 32))
-QUORRIN_PICTURE("gfx/Label_Time.png", artLabel("TIME", 76, 32))
+QUORRIN_PICTURE("gfx/Label_Time.png", artLabel("TIME", 76, 32, 56, 0))  // left of the clock text at x 582
 QUORRIN_PICTURE("gfx/Label_BlockLeft.png", artLabel("BLOCKS LEFT", 160, 32))
 QUORRIN_PICTURE("gfx/ScoreBar.png", artScoreBar())
 QUORRIN_PICTURE("gfx/Score_In.png", artScoreIn())

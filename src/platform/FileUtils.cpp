@@ -1,9 +1,15 @@
 #include "platform/FileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace stage {
 
@@ -27,6 +33,35 @@ std::string withoutTrailingSlash(std::string path) {
 }
 
 FileUtils* s_instance = nullptr;
+
+// The process's file creation mask, read without changing it (umask() would, for a moment,
+// for every thread).
+mode_t currentUmask() {
+    mode_t mask = 022;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        unsigned value;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) mask = mode_t(value);
+        std::fclose(f);
+    }
+    return mask;
+}
+
+// Every byte into fd, however many calls it takes.
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -80,6 +115,61 @@ bool FileUtils::isInMissingStore(const std::string& fullPath) const {
     if (isAssetRootPresent()) return false;
     return fullPath.size() > m_root.size() && fullPath.compare(0, m_root.size(), m_root) == 0 &&
            fullPath[m_root.size()] == '/';
+}
+
+bool FileUtils::writeWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path);
+    // A link is followed: the file it names is replaced, the link stays.
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            error = "it is a folder";
+            return false;
+        }
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        const bool written = writeAll(fd, bytes);
+        const int writeErrno = errno;
+        if (::close(fd) != 0 && written) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (!written) error = std::strerror(writeErrno);
+        return written;
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    // The new file gets the permissions a newly created one would (mkstemp makes it private).
+    if (ok) ::chmod(temporary.c_str(), 0666 & ~currentUmask());
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        error = std::strerror(failure);
+    }
+    return ok;
 }
 
 }  // namespace stage

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +81,7 @@ FileUtils* FileUtils::getInstance() {
 FileUtils::FileUtils()
     : m_root(chooseAssetRoot(std::getenv("QUORRIN_ASSETS"), QUORRIN_BUILD_ASSETS, QUORRIN_INSTALLED_ASSETS)) {
     if (!isAssetRootPresent()) {
-        std::printf("Asset folder %s not found or empty: pictures, sounds and text will be missing "
+        std::printf("Asset folder %s not found or holds no assets: pictures, sounds and text will be missing "
                     "(set QUORRIN_ASSETS to the asset folder)\n", m_root.c_str());
         std::fflush(stdout);
     }
@@ -102,11 +103,24 @@ bool FileUtils::isFileExist(const std::string& name) const {
     return std::filesystem::is_regular_file(fullPathForFilename(name), ec);
 }
 
-// An empty folder is as good as none: nothing in it can be shown or heard.
+// A folder without assets is as good as none: nothing in it can be shown or heard. The store
+// keeps its pictures, sounds and fonts at its top and in gfx/, sfx/ and fonts/.
 bool FileUtils::isAssetRootPresent() const {
     if (!isDirectory(m_root)) return false;
+    namespace fs = std::filesystem;
     std::error_code ec;
-    return std::filesystem::directory_iterator(m_root, ec) != std::filesystem::directory_iterator();
+    for (fs::directory_iterator it(m_root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == "gfx" || name == "sfx" || name == "fonts") {
+            if (it->is_directory(ec)) return true;
+            continue;
+        }
+        std::string extension = it->path().extension().string();
+        for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* kind : {".png", ".jpg", ".jpeg", ".ogg", ".wav", ".mp3", ".ttf"})
+            if (extension == kind) return true;
+    }
+    return false;
 }
 
 // A file of a store that is missing as a whole was reported once at start; its pictures and

@@ -13,7 +13,7 @@ public:
     void setAssetRoot(const std::string& root);
     std::string fullPathForFilename(const std::string& name) const;  // absolute names pass through
     bool isFileExist(const std::string& name) const;
-    bool isAssetRootPresent() const;               // exists and holds something
+    bool isAssetRootPresent() const;               // exists and holds assets
     bool isInMissingStore(const std::string& fullPath) const;
 
     // Writes bytes as the whole of path: into a temporary file beside it, flushed to the disk

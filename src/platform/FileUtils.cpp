@@ -116,8 +116,10 @@ bool FileUtils::isAssetRootPresent() const {
             continue;
         }
         std::string extension = it->path().extension().string();
+        if (extension.empty()) continue;
+        extension.erase(0, 1);
         for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-        for (const char* kind : {".png", ".jpg", ".jpeg", ".ogg", ".wav", ".mp3", ".ttf"})
+        for (const char* kind : {"png", "jpg", "jpeg", "ogg", "wav", "mp3", "ttf"})
             if (extension == kind) return true;
     }
     return false;

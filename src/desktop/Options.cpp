@@ -179,14 +179,17 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.seed = static_cast<long>(seed);
             o.seedSet = true;
         } else if (name == "--data-dir") {
-            if (!pathValue(value)) return fail("bad value " + quoted(value) + " for --data-dir: expected a folder");
+            if (!pathValue(value))
+                return fail("bad value " + quoted(value) + " for --data-dir: expected a folder");
             o.dataDir = value;
         } else if (name == "--start") {
             if (!parseStartMode(value))
-                return fail("bad value " + quoted(value) + " for --start: expected classic, challenge or adventure:W:L");
+                return fail("bad value " + quoted(value) +
+                            " for --start: expected classic, challenge or adventure:W:L");
             o.startMode = value;
         } else if (name == "--script") {
-            if (!pathValue(value)) return fail("bad value " + quoted(value) + " for --script: expected a file");
+            if (!pathValue(value))
+                return fail("bad value " + quoted(value) + " for --script: expected a file");
             o.script = value;
         } else if (name == "--autoplay") {
             if (!parseStartMode(value))
@@ -194,7 +197,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                             " for --autoplay: expected classic, challenge or adventure:W:L");
             o.autoplay = value;
         } else if (name == "--audio-log") {
-            if (!pathValue(value)) return fail("bad value " + quoted(value) + " for --audio-log: expected a file");
+            if (!pathValue(value))
+                return fail("bad value " + quoted(value) + " for --audio-log: expected a file");
             o.audioLog = value;
         }
     }
@@ -224,7 +228,8 @@ std::string usage() {
            "      play in a window (default 540x960)\n"
            "  quorrin --headless --script FILE [same options] [--audio-log FILE]\n"
            "      play a script without a window (default frame 720x1280)\n"
-           "  quorrin --headless --autoplay MODE [--size WxH] [--seed N] [--data-dir DIR] [--audio-log FILE]\n"
+           "  quorrin --headless --autoplay MODE [--size WxH] [--seed N] [--data-dir DIR]\n"
+           "          [--audio-log FILE]\n"
            "      let the bot play classic, challenge or adventure:W:L and print the result\n"
            "      (in a fresh data folder, removed afterwards, unless --data-dir is given)\n"
            "\n"

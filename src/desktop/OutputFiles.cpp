@@ -41,7 +41,9 @@ bool isStoreFileName(const std::string& name) {
     return rest.empty() || rest == "-wal" || rest == "-shm" || rest == "-journal";
 }
 
-bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace
 
@@ -115,7 +117,8 @@ std::string InputFiles::overwrittenBy(const std::string& output) const {
         if (path == file) return what;
     }
     const fs::path p(path);
-    if (!m_storeDir.empty() && p.parent_path().string() == m_storeDir && isStoreFileName(p.filename().string()))
+    if (!m_storeDir.empty() && p.parent_path().string() == m_storeDir &&
+        isStoreFileName(p.filename().string()))
         return "the settings store";
     return "";
 }

@@ -26,8 +26,8 @@ public:
     std::string overwrittenBy(const std::string& output) const;
 
 private:
-    std::string m_storeDir;                                   // canonical
-    std::vector<std::pair<std::string, std::string>> m_files; // canonical path, what it is
+    std::string m_storeDir;                                    // canonical
+    std::vector<std::pair<std::string, std::string>> m_files;  // canonical path, what it is
 };
 
 // The inputs of every run: the store of the data folder the options chose, and the script.

@@ -2,7 +2,6 @@
 // naming the file, no output overwrites the settings store or the script, a script must be a
 // regular file of sane size, and the autoplayer keeps out of the player's own progress.
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -48,12 +47,14 @@ protected:
         store = contents(data);
         ASSERT_TRUE(store.count("settings.db"));
     }
-    ProgramResult run(std::vector<std::string> args, std::vector<std::string> env = {}, double timeout = 120) {
+    ProgramResult run(std::vector<std::string> args, std::vector<std::string> env = {},
+                      double timeout = 120) {
         args.insert(args.begin(), QUORRIN_EXECUTABLE);
         return runProgram(args, env, dir.path, timeout);
     }
     ProgramResult headless(std::vector<std::string> extra, const fs::path& scriptFile) {
-        std::vector<std::string> args = {"--headless", "--script", scriptFile.string(), "--data-dir", data.string()};
+        std::vector<std::string> args = {"--headless", "--script", scriptFile.string(), "--data-dir",
+                                         data.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return run(args);
     }
@@ -74,9 +75,7 @@ protected:
 TEST_F(ToolFilesTest, refused_inputs_and_outputs_fail_with_one_line_naming_the_file) {
     fs::create_directories(dir.path / "folder");
     mkfifo((dir.path / "pipe").c_str(), 0644);
-    {
-        std::ofstream big(dir.path / "big.txt");
-    }
+    { std::ofstream big(dir.path / "big.txt"); }
     fs::resize_file(dir.path / "big.txt", (65ull << 20));  // sparse: no disk needed
     fs::create_symlink(data / "settings.db", dir.path / "link.db");
     const std::string storeFile = (data / "settings.db").string();
@@ -96,12 +95,21 @@ TEST_F(ToolFilesTest, refused_inputs_and_outputs_fail_with_one_line_naming_the_f
     };
     const Case cases[] = {
         {"audio log over the store", {"--audio-log", storeFile}, script, storeFile, "settings store"},
-        {"audio log over the store, another spelling", {"--audio-log", (data / ".." / "data" / "settings.db").string()},
-         script, "settings.db", "settings store"},
-        {"audio log over the store's journal", {"--audio-log", storeFile + "-shm"}, script, "settings.db-shm",
+        {"audio log over the store, another spelling",
+         {"--audio-log", (data / ".." / "data" / "settings.db").string()},
+         script,
+         "settings.db",
          "settings store"},
-        {"audio log over the store moved aside", {"--audio-log", storeFile + ".corrupt"}, script,
-         "settings.db.corrupt", "settings store"},
+        {"audio log over the store's journal",
+         {"--audio-log", storeFile + "-shm"},
+         script,
+         "settings.db-shm",
+         "settings store"},
+        {"audio log over the store moved aside",
+         {"--audio-log", storeFile + ".corrupt"},
+         script,
+         "settings.db.corrupt",
+         "settings store"},
         {"audio log over the script", {"--audio-log", "script.txt"}, script, "script.txt", "the script"},
         {"shot over the store", {}, shotStore, storeFile, "settings store"},
         {"shot through a link to the store", {}, shotLink, "link.db", "settings store"},
@@ -111,7 +119,12 @@ TEST_F(ToolFilesTest, refused_inputs_and_outputs_fail_with_one_line_naming_the_f
         {"script that is a pipe", {}, dir.path / "pipe", "pipe", "not a regular file"},
         {"script that is a device", {}, "/dev/zero", "/dev/zero", "not a regular file"},
         {"script over 64 MB", {}, dir.path / "big.txt", "big.txt", "64 MB"},
-        {"audio log on a full device", {"--audio-log", "/dev/full"}, script, "/dev/full", "No space left", true},
+        {"audio log on a full device",
+         {"--audio-log", "/dev/full"},
+         script,
+         "/dev/full",
+         "No space left",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +154,8 @@ TEST_F(ToolFilesTest, outputs_beside_the_store_are_written) {
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_NE(readWhole(data / "audio.log").find(" preload-effect sfx/"), std::string::npos);
     for (const auto& entry : fs::directory_iterator(dir.path))
-        EXPECT_EQ(entry.path().filename().string().find(".title.png."), std::string::npos) << "a temporary file stayed";
+        EXPECT_EQ(entry.path().filename().string().find(".title.png."), std::string::npos)
+            << "a temporary file stayed";
 }
 
 // A disk that fills up during a shot: the run fails naming the shot, and the file of that
@@ -159,9 +173,9 @@ TEST_F(ToolFilesTest, a_shot_that_does_not_fit_on_the_disk_fails_and_leaves_the_
             mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
             _exit(77);
         std::ofstream(full / "old.png") << old;
-        ProgramResult r = runProgram({QUORRIN_EXECUTABLE, "--headless", "--script", "full-shot.txt", "--data-dir",
-                                      data.string()},
-                                     {}, dir.path, 120);
+        ProgramResult r = runProgram(
+            {QUORRIN_EXECUTABLE, "--headless", "--script", "full-shot.txt", "--data-dir", data.string()}, {},
+            dir.path, 120);
         // What the full disk holds, written where the parent can read it.
         std::ofstream out(report);
         out << "status " << r.status << "\n";
@@ -189,8 +203,9 @@ TEST_F(ToolFilesTest, the_autoplayer_keeps_out_of_the_players_progress) {
     const fs::path home = dir.path / "home", tmp = dir.path / "tmp";
     fs::create_directories(home);
     fs::create_directories(tmp);
-    ProgramResult r = run({"--headless", "--autoplay", "adventure:1:1", "--seed", "3", "--audio-log", "bot.log"},
-                          {"HOME=" + home.string(), "XDG_DATA_HOME", "QUORRIN_DATA_DIR", "TMPDIR=" + tmp.string()});
+    ProgramResult r =
+        run({"--headless", "--autoplay", "adventure:1:1", "--seed", "3", "--audio-log", "bot.log"},
+            {"HOME=" + home.string(), "XDG_DATA_HOME", "QUORRIN_DATA_DIR", "TMPDIR=" + tmp.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> said = lines(r.out);
     ASSERT_EQ(said.size(), 1u) << r.out;
@@ -204,7 +219,8 @@ TEST_F(ToolFilesTest, the_autoplayer_keeps_out_of_the_players_progress) {
 // the only line on standard output.
 TEST_F(ToolFilesTest, the_autoplayer_reports_store_problems_on_standard_error) {
     write("data/settings.db", std::string(4096, 'x'));
-    ProgramResult r = run({"--headless", "--autoplay", "adventure:1:1", "--seed", "3", "--data-dir", data.string()});
+    ProgramResult r =
+        run({"--headless", "--autoplay", "adventure:1:1", "--seed", "3", "--data-dir", data.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines(r.out).size(), 1u) << r.out;
     const std::vector<std::string> said = lines(r.err);

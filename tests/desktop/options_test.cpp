@@ -118,8 +118,8 @@ TEST(CommandLineTest, echoed_values_are_cut_and_escaped) {
         OptionsResult r = parseOptions(args);
         ASSERT_FALSE(r.ok) << args[0];
         EXPECT_LT(r.error.size(), 400u) << args[0];
-        EXPECT_TRUE(std::all_of(r.error.begin(), r.error.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f; }))
-            << r.error;
+        auto readable = [](char ch) { return ch >= 0x20 && ch < 0x7f; };
+        EXPECT_TRUE(std::all_of(r.error.begin(), r.error.end(), readable)) << r.error;
     }
 }
 

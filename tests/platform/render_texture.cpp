@@ -227,8 +227,8 @@ TEST_F(TextureTest, PicturesLargerThanTheGameDrawsAreRefusedFromTheirHeaders) {
                std::string("\x08\x06\x00\x00\x00", 5) + big(0);
     };
     auto jpeg = [](int w, int h) {
-        return std::string("\xff\xd8\xff\xc0\x00\x11\x08", 7) + char(h >> 8) + char(h) + char(w >> 8) + char(w) +
-               std::string(10, '\x01');
+        const std::string frame = std::string("\xff\xd8\xff\xc0\x00\x11\x08", 7);
+        return frame + char(h >> 8) + char(h) + char(w >> 8) + char(w) + std::string(10, '\x01');
     };
     struct Case { const char* name; std::string bytes; bool refused; };
     const Case cases[] = {

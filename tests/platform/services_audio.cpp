@@ -160,7 +160,8 @@ TEST_F(AudioTest, a_dummy_device_opens_and_keeps_the_state_and_log) {
 // gets every one, and a failed write to it is remembered.
 TEST_F(AudioTest, the_log_in_memory_is_bounded_and_the_file_gets_everything) {
     struct Case { size_t limit, requests; };
-    const Case cases[] = {{100, 1000}, {AudioEngine::kDefaultLogLimit, 3 * AudioEngine::kDefaultLogLimit}, {0, 3000}};
+    const size_t standard = AudioEngine::kDefaultLogLimit;
+    const Case cases[] = {{100, 1000}, {standard, 3 * standard}, {0, 3000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
         audio->clearLog();

@@ -1,6 +1,7 @@
-// A hostile machine: a settings file that is not a store, a data folder that cannot be written,
-// a missing or empty asset folder, no audio device. Each time the game keeps running through the
-// title into a game, says so in one clear console line, and loses nothing.
+// A hostile machine: a settings file that is not a store or not a regular file, a data folder
+// that cannot be written, a missing asset folder or one without assets, no audio device. Each
+// time the game keeps running through the title into a game, says so in one clear console
+// line, and loses nothing.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

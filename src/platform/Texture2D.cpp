@@ -25,8 +25,8 @@ namespace stage {
 namespace {
 
 constexpr size_t kPendingPixelBudget = 24u << 20;  // bytes of decoded pixels waiting for a draw
-// The largest picture the game draws is 1200 pixels on a side; a header that declares more
-// than this is refused before a byte is decoded (a small file can declare gigabytes).
+// Well above any picture of the game's (whose frame is 720 x 1280 design points); a header
+// that declares more is refused before a byte is decoded (a small file can declare gigabytes).
 constexpr uint32_t kMaxPictureSide = 4096;
 size_t s_pendingBytes = 0;
 

@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
     desktop::useInstalledAssets();
     desktop::applyOptions(options);
     if (options.headless && !options.autoplay.empty())
-        return desktop::runAutoplay(options.width ? options.width : desktop::kDefaultHeadlessWidth,
-                                    options.height ? options.height : desktop::kDefaultHeadlessHeight);
+        return desktop::runAutoplay(options);
     return options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
 }

@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -82,6 +83,16 @@ bool UserDefault::open() {
 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    // A pipe or a device in the store's place would hang the open or feed it for ever.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat st;
+        if (::stat((m_path + suffix).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            std::printf("Settings file %s%s is not a regular file: starting with default settings, kept "
+                        "for this run only\n", m_path.c_str(), suffix);
+            std::fflush(stdout);
+            return false;
+        }
+    }
     std::string reason;
     OpenResult result = OpenResult::CannotWrite;
     if (!std::filesystem::is_directory(dir, ec)) {

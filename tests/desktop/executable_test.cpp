@@ -14,10 +14,10 @@ namespace {
 
 class ExecutableTest : public ::testing::Test {
 protected:
-    ProgramResult run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    ProgramResult run(std::vector<std::string> args, std::vector<std::string> env = {}, double timeout = 0) {
         args.insert(args.begin(), QUORRIN_EXECUTABLE);
         env.push_back("QUORRIN_DATA_DIR=" + (dir.path / "data").string());
-        return runProgram(args, env, dir.path);
+        return runProgram(args, env, dir.path, timeout);
     }
     fs::path write(const std::string& name, const std::string& text) {
         fs::path p = dir.path / name;
@@ -55,12 +55,29 @@ TEST_F(ExecutableTest, bad_options_exit_non_zero_naming_the_option) {
     }
 }
 
+// A player's machine without a display: no DISPLAY, and no driver named, so that SDL falls back
+// to a driver that shows nothing; or the X11 driver asked for by name. Either way the game says
+// so in one line of its own and exits, instead of playing where nobody sees it.
 TEST_F(ExecutableTest, a_window_without_a_display_explains_how_to_play) {
-    ProgramResult r = run({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--headless --script"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
+    const std::vector<std::string> environments[] = {
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"},
+    };
+    for (const auto& env : environments) {
+        SCOPED_TRACE(env.back());
+        ProgramResult r = run({}, env, 60);
+        EXPECT_GT(r.status, 0) << "killed after a minute: it kept running";
+        std::istringstream err(r.err);
+        int ours = 0;
+        for (std::string line; std::getline(err, line);) {
+            if (line.rfind("quorrin:", 0) != 0) continue;  // the system's own libraries may add theirs
+            ++ours;
+            EXPECT_NE(line.find("no display"), std::string::npos) << line;
+            EXPECT_NE(line.find("--headless --script"), std::string::npos) << line;
+            EXPECT_NE(line.find("xvfb-run"), std::string::npos) << line;
+        }
+        EXPECT_EQ(ours, 1) << r.err;
+    }
 }
 
 TEST_F(ExecutableTest, a_missing_script_or_a_bad_line_fails_with_the_place) {

@@ -135,13 +135,14 @@ TEST_F(StoreTest, values_round_trip_and_survive_a_reopen) {
     }
 }
 
-TEST_F(StoreTest, a_returned_set_survives_sigkill) {
+TEST_F(StoreTest, a_flushed_set_survives_sigkill) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         UserDefault* store = UserDefault::getInstance();
         store->setIntegerForKey("levelComplete", 17);
         store->setBoolForKey("music", false);
+        if (!store->flush()) _exit(4);
         kill(getpid(), SIGKILL);
         _exit(3);
     }

@@ -337,6 +337,13 @@ void UserDefault::set(const char* key, long long value, bool atLeast) {
     m_values[key] = value;
     if (!m_persistent) return;
     if (m_writer.joinable()) {
+        // A set of the same key right behind another that is still waiting takes its place,
+        // so a file that stays busy does not gather one entry per landing. The front is under
+        // way and stays as it is.
+        if (m_queue.size() >= 2 && m_queue.back().key == key && m_queue.back().atLeast == atLeast) {
+            m_queue.back().value = value;
+            return;
+        }
         m_queue.push_back({key, value, atLeast});
         m_wake.notify_one();
         return;

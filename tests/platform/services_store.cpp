@@ -347,14 +347,14 @@ TEST_F(StoreTest, a_store_locked_by_another_program_takes_the_sets_once_it_is_fr
 
 // Each call of the listener comes after its set is in the file.
 TEST_F(StoreTest, the_commit_listener_hears_each_set_once_it_is_in_the_file) {
-    std::vector<long long> seen;
+    std::vector<size_t> rows;
     const fs::path path = file();
-    UserDefault::setCommitListener([&] { seen.push_back(fileValues(path)["n"]); });
+    UserDefault::setCommitListener([&] { rows.push_back(fileValues(path).size()); });
     UserDefault* store = UserDefault::getInstance();
-    for (int n = 1; n <= 4; ++n) store->setIntegerForKey("n", n);
+    for (int n = 1; n <= 4; ++n) store->setIntegerForKey(("k" + std::to_string(n)).c_str(), n);
     EXPECT_TRUE(store->flush());
     UserDefault::setCommitListener(nullptr);
-    EXPECT_EQ(seen, (std::vector<long long>{1, 2, 3, 4}));
+    EXPECT_EQ(rows, (std::vector<size_t>{1, 2, 3, 4}));
 }
 
 // The whole file locked by another program at start-up is said to be in use, not unwritable.

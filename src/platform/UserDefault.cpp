@@ -348,14 +348,28 @@ void UserDefault::set(const char* key, long long value, bool atLeast) {
         m_wake.notify_one();
         return;
     }
+    m_queue.push_back({key, value, atLeast});
     lock.unlock();
-    int rc = commit({key, value, atLeast});
-    if (rc == SQLITE_DONE) {
-        notifyCommitted();
-    } else {
+    commitQueueHere();
+}
+
+// With no writer thread: commits the queue in order on the calling thread. What fails stays
+// queued and is tried again at the next set or flush.
+void UserDefault::commitQueueHere() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_queue.empty()) {
+        const Pending next = m_queue.front();
+        lock.unlock();
+        const int rc = commit(next);
+        if (rc == SQLITE_DONE) notifyCommitted();
         lock.lock();
-        reportFailure(rc);
+        if (rc != SQLITE_DONE) {
+            reportFailure(rc);
+            return;
+        }
+        m_queue.pop_front();
     }
+    m_idle.notify_all();
 }
 
 // One set in a transaction of its own: committed to the file (synchronous=FULL) before it returns.
@@ -389,6 +403,12 @@ void UserDefault::reportFailure(int rc) {
 
 bool UserDefault::flush() {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_writer.joinable()) {
+        lock.unlock();
+        if (m_persistent) commitQueueHere();
+        lock.lock();
+        return m_queue.empty();
+    }
     return m_idle.wait_for(lock, kFlushPatience, [this] { return m_queue.empty(); });
 }
 

@@ -70,6 +70,7 @@ private:
     void set(const char* key, long long value, bool atLeast);
     int commit(const Pending& write);              // an SQLite result code, SQLITE_DONE when kept
     void reportFailure(int rc);
+    void commitQueueHere();
     void startWriter();
     void stopWriter();
     void writerLoop();

@@ -1,7 +1,8 @@
 // The frame steps of a Classic game whose every landing saves a new best score, with the
 // settings file free (argument 0) and with another process holding its write lock for the
-// whole run (argument 1). A piece is dropped every tenth frame and the score rises every frame,
-// so each landing stores a higher record. Reports the longest step (max_us), p99_us and
+// whole run (argument 1); argument 2 is the same game saving nothing, for comparison. A piece
+// is dropped every tenth frame and the score rises every frame, so each landing stores a
+// higher record. Reports the longest step (max_us), p99_us and
 // median_us, the records saved and the saves the file took; the goal is a p99 under 2 ms in
 // both cases.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ namespace {
 constexpr const char* kClassicKey = "sd_vantreolite_data_gameplay_classic";
 
 // A new Classic game past its countdown whose every landing is above the best.
-GamePlayLayer* freshClassicGame() {
+GamePlayLayer* freshClassicGame(bool saves) {
     LevelSelect* state = LevelSelect::getInstance();
     state->setMode(1);
     state->m_speedUp = true;
@@ -31,13 +33,14 @@ GamePlayLayer* freshClassicGame() {
     Director::getInstance()->replaceScene(scene);
     bench::frames(int(4.7f * 60));
     GamePlayLayer* play = scene->getLayer();
-    play->m_board->m_bestScore = -1;
+    play->m_board->m_bestScore = saves ? -1 : INT_MAX;
     play->m_board->m_score = UserDefault::getInstance()->getIntegerForKey(kClassicKey, 0);
     return play;
 }
 
 void BM_ClassicFrameWithSaves(benchmark::State& state) {
-    const bool locked = state.range(0) != 0;
+    const bool locked = state.range(0) == 1;
+    const bool saves = state.range(0) != 2;
     const std::string dir = bench::launchGame(locked ? "store-locked" : "store-free");
     if (dir.empty()) {
         state.SkipWithError("no temporary folder");
@@ -55,14 +58,14 @@ void BM_ClassicFrameWithSaves(benchmark::State& state) {
     }
     const long committedBefore = committed;
 
-    GamePlayLayer* play = freshClassicGame();
+    GamePlayLayer* play = freshClassicGame(saves);
     int frame = 0, games = 1;
     long records = 0;
     int lastRecord = store->getIntegerForKey(kClassicKey, 0);
     std::vector<double> times;
     for (auto _ : state) {
         if (play->m_board->m_gameOver) {
-            play = freshClassicGame();
+            play = freshClassicGame(saves);
             ++games;
         }
         ++play->m_board->m_score;
@@ -95,6 +98,6 @@ void BM_ClassicFrameWithSaves(benchmark::State& state) {
     std::filesystem::remove_all(dir, ec);
 }
 
-BENCHMARK(BM_ClassicFrameWithSaves)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ClassicFrameWithSaves)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace

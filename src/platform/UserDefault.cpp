@@ -1,6 +1,6 @@
 // The settings store: the file, the values in memory, and the writer thread that commits sets.
 //
-// Contents: helpers · instance and location · opening · reading · setting · the writer.
+// Contents: local functions · instance and location · opening · reading · setting · the writer.
 #include "platform/UserDefault.h"
 
 #include <pwd.h>
@@ -19,7 +19,7 @@
 
 namespace stage {
 
-// ---- helpers ------------------------------------------------------------------------------
+// ---- local functions ----------------------------------------------------------------------
 
 namespace {
 
@@ -336,7 +336,7 @@ void UserDefault::set(const char* key, long long value, bool atLeast) {
     if (atLeast && found != m_values.end() && found->second >= value) return;
     m_values[key] = value;
     if (!m_persistent) return;
-    if (m_writer.joinable()) {
+    if (m_writerRunning) {
         // A set of the same key right behind another that is still waiting takes its place,
         // so a file that stays busy does not gather one entry per landing. The front is under
         // way and stays as it is.
@@ -403,7 +403,7 @@ void UserDefault::reportFailure(int rc) {
 
 bool UserDefault::flush() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_writer.joinable()) {
+    if (!m_writerRunning) {
         lock.unlock();
         if (m_persistent) commitQueueHere();
         lock.lock();
@@ -416,6 +416,7 @@ bool UserDefault::flush() {
 
 void UserDefault::startWriter() {
 #ifndef __EMSCRIPTEN__
+    m_writerRunning = true;
     m_writer = std::thread([this] { writerLoop(); });
 #endif
 }
@@ -473,6 +474,8 @@ void UserDefault::writerLoop() {
         const bool wasStopping = m_stop;
         m_wake.wait_for(lock, pause, [&] { return m_stop != wasStopping; });
     }
+    // Still under the lock: a set from now on is committed by the thread that makes it.
+    m_writerRunning = false;
 }
 
 }  // namespace stage

@@ -88,6 +88,7 @@ private:
     std::map<std::string, long long> m_values;     // what reads see
     std::deque<Pending> m_queue;                   // sets not yet committed; the front is under way
     bool m_stop = false;
+    bool m_writerRunning = false;                  // sets go to the queue for the writer
     bool m_busyReported = false;
     bool m_failureReported = false;
     std::thread m_writer;

@@ -345,6 +345,27 @@ TEST_F(StoreTest, a_store_locked_by_another_program_takes_the_sets_once_it_is_fr
     EXPECT_EQ(values.count("theirs"), 0u);
 }
 
+// A file that refuses writes for another reason than a lock: one line, the sets kept in order
+// and tried again until the file takes them.
+TEST_F(StoreTest, a_failing_file_is_reported_once_and_tried_again_until_it_takes_the_sets) {
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("before", 1);
+    ASSERT_TRUE(store->flush());
+    ASSERT_TRUE(execute(file(), "CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN "
+                                "SELECT RAISE(ABORT, 'refused'); END"));
+    ::testing::internal::CaptureStdout();
+    for (int i = 1; i <= 3; ++i) store->setIntegerForKey(("k" + std::to_string(i)).c_str(), i);
+    EXPECT_EQ(store->getIntegerForKey("k3", 0), 3);
+    EXPECT_FALSE(store->flush());
+    ASSERT_TRUE(execute(file(), "DROP TRIGGER refuse"));
+    EXPECT_TRUE(store->flush());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countLines(out), 1) << out;
+    EXPECT_NE(out.find("could not be written"), std::string::npos) << out;
+    const auto values = fileValues(file());
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(values.at("k" + std::to_string(i)), i);
+}
+
 // Each call of the listener comes after its set is in the file.
 TEST_F(StoreTest, the_commit_listener_hears_each_set_once_it_is_in_the_file) {
     std::vector<size_t> rows;

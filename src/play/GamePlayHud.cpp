@@ -326,7 +326,7 @@ void GamePlayLayer::updateScoreColume(float) {
         }
         break;
     case 1:
-        if (score >= 2 * target / 3) {
+        if (score >= 2LL * target / 3) {   // wide: any stored best fits
             award({{2, 618.5f, 869, 0.7f, "sfx/star_1.ogg"}, {3, 590.5f, 869, 0.9f, "sfx/star_2.ogg"}});
             m_starsShown = 2;
         }

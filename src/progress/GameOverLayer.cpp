@@ -256,11 +256,11 @@ void GameOverLayer::countTick(float) {
     static_cast<Label*>(m_panel->getChildByTag(kCountLabel))->setString(std::to_string(m_shownScore));
 
     if (m_starsShown >= 3) return;
-    int r = m_bestScore;
+    const int r = m_bestScore;   // two thirds of it are taken wide: any stored best fits
     if (m_starsShown == 0 && m_shownScore >= r / 3) {
         popStar(kStarLeft, "sfx/star_1.ogg");
         m_starsShown = 1;
-    } else if (m_starsShown == 1 && m_shownScore >= (2 * r) / 3) {
+    } else if (m_starsShown == 1 && m_shownScore >= 2LL * r / 3) {
         popStar(kStarMiddle, "sfx/star_2.ogg");
         m_starsShown = 2;
     } else if (m_starsShown == 2 && m_shownScore >= r) {

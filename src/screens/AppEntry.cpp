@@ -134,10 +134,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-// Nothing is saved here: every change reached the store when it was made.
+// Every change reached the store when it was made; here the store's file catches up with it,
+// since a phone may end an application in the background without a word.
 void AppDelegate::applicationDidEnterBackground() {
     Director::getInstance()->stopAnimation();
     AudioEngine::getInstance()->pauseBackgroundMusic();
+    UserDefault::getInstance()->flush();
 }
 
 void AppDelegate::applicationWillEnterForeground() {

@@ -1,5 +1,6 @@
 // The results popup: count-up, stars, the bonus line, the recorded progress and its buttons.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -78,6 +79,26 @@ TEST_F(ResultsTest, won_block_level_counts_the_bonus_and_saves_three_stars) {
     EXPECT_EQ(select->getLevelScore(7), 340);
     EXPECT_EQ(select->getLevelStar(7), 3);
     EXPECT_EQ(countAudio("effect", "sfx/MissionComplete.ogg"), 1);
+}
+
+// The count-up's stars against any stored Classic best: wide thirds, a negative best as none.
+TEST_F(ResultsTest, stars_of_a_lost_game_hold_for_any_stored_best) {
+    struct Case { int storedBest; int finalScore; int stars; };
+    const Case cases[] = {
+        {1500000000, 600000000, 1},
+        {INT_MAX, 1431655764, 2},
+        {-2000000000, 100, 3},
+    };
+    for (const Case& c : cases) {
+        newHost();
+        LevelSelect::getInstance()->setMode(1);
+        stage::UserDefault::getInstance()->setIntegerForKey("sd_vantreolite_data_gameplay_classic", c.storedBest);
+        finish(c.finalScore, 0, 0);
+        wait(4.0f);
+        EXPECT_EQ(text(3), std::to_string(c.finalScore)) << c.storedBest;
+        EXPECT_EQ(popup()->m_starsShown, c.stars) << "best " << c.storedBest << ", score " << c.finalScore;
+        popup()->exit();
+    }
 }
 
 TEST_F(ResultsTest, yellow_line_time_bonus_is_saved_with_the_score) {

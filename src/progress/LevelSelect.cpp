@@ -37,6 +37,11 @@ LevelSelect* LevelSelect::getInstance() {
     return m_sInstance;
 }
 
+void LevelSelect::destroyInstance() {
+    delete m_sInstance;
+    m_sInstance = nullptr;
+}
+
 // ---- mode and level -----------------------------------------------------------------------
 
 // Selects a mode and clears the goal; the bag, fall interval and board stay for the level row.

@@ -9,6 +9,7 @@
 class LevelSelect {
 public:
     static LevelSelect* getInstance();
+    static void destroyInstance();             // forgets the mode and level state
 
     // ---- mode and level ---------------------------------------------------------------------
     void setMode(int mode);                // selects a mode, clears the goal

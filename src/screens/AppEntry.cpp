@@ -7,10 +7,17 @@
 
 #include "platform/stage.h"
 #include "play/GamePlayLayer.h"
+#include "play/TextureManager.h"
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
+#include "screens/ExitLayer.h"
 #include "screens/MenuLayer.h"
 #include "screens/NewGameLayer.h"
+#include "screens/OptionLayer.h"
+#include "screens/RateLayer.h"
+#include "screens/TutLayer.h"
+#include "services/SoundManager.h"
+#include "services/Utils.h"
 #include "services/Scoreloop.h"
 
 using namespace stage;
@@ -143,6 +150,27 @@ void AppDelegate::applicationDidEnterBackground() {
 void AppDelegate::applicationWillEnterForeground() {
     Director::getInstance()->startAnimation();
     AudioEngine::getInstance()->resumeBackgroundMusic();
+}
+
+void appShutdown() {
+    Director::getInstance()->purge();
+    GLView::getInstance()->reset();
+    ExitLayer::destroyInstance();
+    RateLayer::destroyInstance();
+    OptionLayer::destroyInstance();
+    MenuLayer::destroyInstance();
+    TutLayer::destroyInstance();
+    GameOverLayer::destroyInstance();
+    AutoreleasePool::getInstance()->drain();
+    TextureManager::destroyInstance();
+    TextureCache::getInstance()->removeUnusedTextures();
+    LevelSelect::destroyInstance();
+    SoundManager::destroyInstance();
+    AudioEngine::destroyInstance();
+    UserDefault::destroyInstance();
+    HostCalls::install(nullptr);
+    s_startMode = {};
+    clearSeedOverride();
 }
 
 // ---- the host's natives ----------------------------------------------------------------------

@@ -17,6 +17,13 @@ ExitLayer* ExitLayer::getInstance() {
     return m_sInstance;
 }
 
+void ExitLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
+}
+
 ExitLayer* ExitLayer::create() { return stage::autoreleaseIfInit(new ExitLayer()); }
 
 void ExitLayer::initExit() {

@@ -31,6 +31,13 @@ MenuLayer* MenuLayer::getInstance() {
     return m_sInstance;
 }
 
+void MenuLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
+}
+
 MenuLayer* MenuLayer::create() { return stage::autoreleaseIfInit(new MenuLayer()); }
 
 bool MenuLayer::init() { return LayerColor::init(); }

@@ -34,6 +34,13 @@ OptionLayer* OptionLayer::getInstance() {
     return m_sInstance;
 }
 
+void OptionLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
+}
+
 OptionLayer* OptionLayer::create() { return stage::autoreleaseIfInit(new OptionLayer()); }
 
 bool OptionLayer::init() { return LayerColor::init(); }

@@ -9,6 +9,8 @@ class OptionLayer : public stage::LayerColor {
 public:
     // Created, retained for the life of the process and built on first use.
     static OptionLayer* getInstance();
+    // Detaches and releases the one instance; the next getInstance builds it anew.
+    static void destroyInstance();
     static OptionLayer* create();
     bool init() override;
 

@@ -19,6 +19,13 @@ TutLayer* TutLayer::getInstance() {
     return m_sInstance;
 }
 
+void TutLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
+}
+
 TutLayer* TutLayer::create() { return stage::autoreleaseIfInit(new TutLayer()); }
 
 bool TutLayer::init() { return LayerColor::init(); }

@@ -11,11 +11,11 @@
 
 #include <vector>
 
+#include "platform/KeyFocus.h"
 #include "platform/Layer.h"
 #include "platform/MotionStreak.h"
 #include "platform/Ref.h"
 #include "platform/Types.h"
-#include "screens/KeyFocus.h"
 
 namespace stage {
 class Label;
@@ -173,7 +173,7 @@ private:
     bool pressKey(stage::Key key);
     void turnByKey(int direction, bool held);
 
-    KeyFocus m_keyFocus;                           // over the buttons of an open popup
+    stage::KeyFocus m_keyFocus;                           // over the buttons of an open popup
 };
 
 // The scene of a game: holds one play layer.

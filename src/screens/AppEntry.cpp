@@ -7,18 +7,18 @@
 
 #include "platform/stage.h"
 #include "play/GamePlayLayer.h"
+#include "play/MenuLayer.h"
 #include "play/TextureManager.h"
+#include "play/TutLayer.h"
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/ExitLayer.h"
-#include "screens/MenuLayer.h"
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
 #include "screens/RateLayer.h"
-#include "screens/TutLayer.h"
+#include "services/Scoreloop.h"
 #include "services/SoundManager.h"
 #include "services/Utils.h"
-#include "services/Scoreloop.h"
 
 using namespace stage;
 

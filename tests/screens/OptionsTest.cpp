@@ -1,5 +1,5 @@
 // The options popup over the title: rows, restore, saving on close, music by volume.
-#include "ScreensFixture.h"
+#include "support/ScreensFixture.h"
 
 #include "progress/FileOperation.h"
 #include "screens/NewGameLayer.h"

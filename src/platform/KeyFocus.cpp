@@ -1,9 +1,11 @@
-#include "screens/KeyFocus.h"
+#include "platform/KeyFocus.h"
 
 #include <algorithm>
 #include <cmath>
 
-using namespace stage;
+#include "platform/stage.h"
+
+namespace stage {
 
 namespace {
 
@@ -198,3 +200,5 @@ void KeyFocus::press() {
     item->activate();
     item->release();
 }
+
+}  // namespace stage

@@ -1,5 +1,5 @@
 // The help popup: the tutorial page over a paused game, closed by its button or the back key.
-#include "screens/TutLayer.h"
+#include "play/TutLayer.h"
 
 #include "play/GamePlayLayer.h"
 #include "services/SoundManager.h"

@@ -1,5 +1,5 @@
 // The pause menu: four buttons that slide in over a paused game.
-#include "screens/MenuLayer.h"
+#include "play/MenuLayer.h"
 
 #include "play/GamePlayLayer.h"
 #include "screens/NewGameLayer.h"

@@ -1,15 +1,15 @@
 // The pause menu and the help popup over a running game, and the host's natives in every
 // state: no game on screen, a game running, its pause menu open.
-#include "ScreensFixture.h"
+#include "support/ScreensFixture.h"
 
 #include "play/GamePlayLayer.h"
+#include "play/MenuLayer.h"
+#include "play/TutLayer.h"
 #include "progress/FileOperation.h"
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
-#include "screens/MenuLayer.h"
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
-#include "screens/TutLayer.h"
 
 using namespace stage;
 

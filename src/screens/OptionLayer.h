@@ -25,6 +25,7 @@ public:
     void musicButtonCallBack(stage::Ref* sender);  // every row button; the sender's tag says which
     void restoreDefault(stage::Ref* sender);
     void closeButtonCallBack(stage::Ref* sender);
+    void onExit() override;                        // saves what it shows
 
     bool m_music = true;
     bool m_sfx = true;
@@ -40,6 +41,8 @@ public:
 
 private:
     static OptionLayer* m_sInstance;
+    void save();
+    bool m_unsaved = false;                        // a switch changed since the last save
     stage::Sprite* m_dim = nullptr;
     stage::Sprite* m_board = nullptr;
     stage::Label* m_directionLabel = nullptr;

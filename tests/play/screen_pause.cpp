@@ -2,6 +2,8 @@
 // state: no game on screen, a game running, its pause menu open.
 #include "support/ScreensFixture.h"
 
+#include <functional>
+
 #include "play/GamePlayLayer.h"
 #include "play/MenuLayer.h"
 #include "play/TutLayer.h"
@@ -205,4 +207,42 @@ TEST_F(PauseTest, host_exit_ends_the_director) {
     hostExitGame();
     frames(2);
     EXPECT_TRUE(Director::getInstance()->isEnded());
+}
+
+// Options changed over the pause menu are kept however the popup goes, and the next launch
+// reads them: the back key (continue), replay, main, and the host's game over.
+TEST_F(PauseTest, options_changed_over_the_pause_menu_are_kept_however_it_closes) {
+    struct Case {
+        const char* name;
+        std::function<void(MenuLayer*)> leave;
+    };
+    const Case cases[] = {
+        {"back key", [](MenuLayer*) { back(); }},
+        {"replay", [](MenuLayer* menu) { menu->replayButtonCallBack(nullptr); }},
+        {"main", [](MenuLayer* menu) { menu->mainButtonCalBack(nullptr); }},
+        {"host game over", [](MenuLayer*) { hostGameOver(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileOperation::getInstance()->saveBool("sd_vantreolite_data_option_gesture", true);
+        GamePlayLayer* play = playing();
+        ASSERT_NE(play, nullptr);
+        MenuLayer* menu = paused(play);
+        menu->optionButtonCallBack(nullptr);
+        wait(0.3f);
+        OptionLayer* options = OptionLayer::getInstance();
+        ASSERT_EQ(options->getParent(), menu);
+        Node* gestureRow = Node::create();
+        gestureRow->setTag(3);
+        options->musicButtonCallBack(gestureRow);            // gestures off
+        ASSERT_FALSE(options->m_gesture);
+        c.leave(menu);
+        wait(1.5f);
+        EXPECT_EQ(options->getParent(), nullptr);
+
+        appShutdown();                                       // the next launch
+        EXPECT_FALSE(FileOperation::getInstance()->loadBool("sd_vantreolite_data_option_gesture"));
+        EXPECT_FALSE(OptionLayer::getInstance()->m_gesture);
+        appShutdown();
+    }
 }

@@ -134,6 +134,8 @@ public:
 
     // ---- controls state -----------------------------------------------------------------------
     bool m_touchDown = false;
+    intptr_t m_buttonTouch = 0;                    // the finger that last pressed the buttons
+    bool m_buttonTouchDown = false;                // ... while it is still down
     stage::Vec2 m_touchStart;                      // design points, y up
     stage::Vec2 m_lastTouch;
     bool m_leftHeld = false, m_rightHeld = false, m_downHeld = false, m_dropHeld = false;

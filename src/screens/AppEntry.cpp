@@ -187,7 +187,14 @@ void hostGameOver() {
     LevelSelect* state = LevelSelect::getInstance();
     const bool adventureChosen = state->m_mode == 3 && state->m_world >= 1 && state->m_world <= 3 &&
                                  state->m_level >= 1 && state->m_level <= 20;
-    if (state->m_mode != 1 && state->m_mode != 2 && !adventureChosen) chooseClassic(state);
+    if (adventureChosen) {
+        // The world select and the level grid clear the goal on the way back: set the level
+        // again as its level button does.
+        state->setMode(3);
+        state->setLevel(state->m_level);
+    } else if (state->m_mode != 1 && state->m_mode != 2) {
+        chooseClassic(state);
+    }
     GameOverLayer::getInstance()->replayFunc();
 }
 

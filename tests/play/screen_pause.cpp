@@ -7,6 +7,8 @@
 #include "play/GamePlayLayer.h"
 #include "play/MenuLayer.h"
 #include "play/TutLayer.h"
+#include "progress/AdventureLayer.h"
+#include "progress/AdventureWorldLayer.h"
 #include "progress/FileOperation.h"
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
@@ -159,6 +161,45 @@ TEST_F(PauseTest, host_game_over_repeats_the_current_mode) {
     ASSERT_NE(running<GamePlayScene>(), nullptr);
     EXPECT_NE(GamePlayLayer::gamePlayLayer, first);
     EXPECT_EQ(LevelSelect::getInstance()->m_mode, 2);
+}
+
+// After an Adventure game the world select and the level grid clear the goal; the host's game
+// over from there starts the same level with its goal, as its level button would.
+TEST_F(PauseTest, host_game_over_after_an_adventure_game_keeps_the_level_goal) {
+    struct Case {
+        const char* name;
+        stage::Scene* (*screen)();
+    };
+    const Case cases[] = {
+        {"level grid", [] { return static_cast<stage::Scene*>(AdventureScene::create()); }},
+        {"world select", [] { return static_cast<stage::Scene*>(AdventureWorldScene::create()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setStartMode("adventure:2:7");
+        launch();
+        LevelSelect* state = LevelSelect::getInstance();
+        const LevelSelect goal = *state;
+        ASSERT_GT(goal.m_threeStarScore, 0);
+        Director::getInstance()->replaceScene(c.screen());
+        wait(1);
+        ASSERT_EQ(running<GamePlayScene>(), nullptr);
+        hostGameOver();
+        wait(1);
+        ASSERT_NE(running<GamePlayScene>(), nullptr);
+        EXPECT_EQ(state->m_mode, 3);
+        EXPECT_EQ(state->m_world, 2);
+        EXPECT_EQ(state->m_level, 7);
+        EXPECT_EQ(state->m_threeStarScore, goal.m_threeStarScore);
+        EXPECT_EQ(state->m_timeLimit, goal.m_timeLimit);
+        EXPECT_EQ(state->m_blockLimit, goal.m_blockLimit);
+        EXPECT_EQ(state->m_yellowLine, goal.m_yellowLine);
+        EXPECT_EQ(state->m_missionText, goal.m_missionText);
+        EXPECT_EQ(state->m_speedUp, goal.m_speedUp);
+        EXPECT_EQ(state->m_risingRows, goal.m_risingRows);
+        EXPECT_EQ(state->m_scoreToTime, goal.m_scoreToTime);
+        appShutdown();
+    }
 }
 
 // Replay in the countdown, with no pause menu: the game starts again, nothing is paused.

@@ -127,7 +127,8 @@ bool KeyFocus::keyPressed(Key key, Node* root) {
         const bool shown = isShown();
         clear();
         m_root = root;
-        focus(list.front(), shown);
+        auto rest = std::find_if(list.begin(), list.end(), [](const MenuItem* item) { return item->isFocusRest(); });
+        focus(rest != list.end() ? *rest : list.front(), shown);
     }
     m_root = root;
 

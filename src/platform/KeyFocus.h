@@ -5,7 +5,7 @@
 // focus to the nearest button in that direction, Tab to the next one; Enter, Space and the
 // pad's A press the focused button as a tap would. The focused button shows its pressed
 // picture over a pulsing frame. Until the first arrow the frame is hidden and the focus
-// rests on the first button, so Enter presses that one.
+// rests on the first button (or the one marked as the focus rest), so Enter presses that one.
 #pragma once
 
 #include <vector>

@@ -224,3 +224,13 @@ int LevelSelect::getTotalScore(int world) {
     m_world = saved;
     return total;
 }
+
+// Sum of the stored stars of a world's twenty levels; the current world is kept.
+int LevelSelect::getTotalStars(int world) {
+    const int saved = m_world;
+    m_world = world;
+    int total = 0;
+    for (int level = 1; level <= 20; ++level) total += getLevelStar(level);
+    m_world = saved;
+    return total;
+}

@@ -28,6 +28,7 @@ public:
     void saveLevelStar(int stars);
     int getLevelScore(int level);
     int getTotalScore(int world);
+    int getTotalStars(int world);                  // stars of a world's twenty levels
 
     // ---- state, read directly by the play code ----------------------------------------------
     bool m_speedUp = false;

@@ -16,6 +16,7 @@
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
 #include "screens/RateLayer.h"
+#include "screens/RecordsLayer.h"
 #include "services/Scoreloop.h"
 #include "services/SoundManager.h"
 #include "services/Utils.h"
@@ -157,6 +158,7 @@ void appShutdown() {
     GLView::getInstance()->reset();
     ExitLayer::destroyInstance();
     RateLayer::destroyInstance();
+    RecordsLayer::destroyInstance();
     OptionLayer::destroyInstance();
     MenuLayer::destroyInstance();
     TutLayer::destroyInstance();

@@ -50,6 +50,10 @@ protected:
         EXPECT_TRUE(popup->isOpen());
         return popup;
     }
+    void TearDown() override {
+        HostCalls::install(nullptr);               // m_host goes with the fixture
+        ScreensTest::TearDown();
+    }
     desktop::DesktopHostCalls m_host{false};
 };
 

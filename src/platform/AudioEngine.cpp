@@ -46,6 +46,13 @@ AudioEngine* AudioEngine::getInstance() {
     return s_instance;
 }
 
+void AudioEngine::destroyInstance() {
+    if (!s_instance) return;
+    s_instance->closeDevice();
+    delete s_instance;
+    s_instance = nullptr;
+}
+
 bool AudioEngine::openDevice() {
     if (m_device) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -26,6 +26,8 @@ struct AudioLogEntry {
 class AudioEngine {
 public:
     static AudioEngine* getInstance();
+    // Closes the device and forgets everything, the log too; the next getInstance starts anew.
+    static void destroyInstance();
     // Opens the audio device; false (one console line) when there is none. Optional: every
     // call works without a device.
     bool openDevice();

@@ -78,6 +78,11 @@ FileUtils* FileUtils::getInstance() {
     return s_instance;
 }
 
+void FileUtils::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
 FileUtils::FileUtils()
     : m_root(chooseAssetRoot(std::getenv("QUORRIN_ASSETS"), QUORRIN_BUILD_ASSETS, QUORRIN_INSTALLED_ASSETS)) {
     if (!isAssetRootPresent()) {

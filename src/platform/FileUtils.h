@@ -9,6 +9,7 @@ namespace stage {
 class FileUtils {
 public:
     static FileUtils* getInstance();
+    static void destroyInstance();                 // the next getInstance chooses the root again
     const std::string& getAssetRoot() const { return m_root; }
     void setAssetRoot(const std::string& root);
     std::string fullPathForFilename(const std::string& name) const;  // absolute names pass through

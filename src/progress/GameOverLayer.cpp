@@ -53,6 +53,13 @@ GameOverLayer* GameOverLayer::getInstance() {
     return m_sInstance;
 }
 
+void GameOverLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
+}
+
 GameOverLayer* GameOverLayer::create() { return stage::autoreleaseIfInit(new GameOverLayer()); }
 
 bool GameOverLayer::init() { return LayerColor::initWithColor(Color4B(0, 0, 0, 0)); }

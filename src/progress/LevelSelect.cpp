@@ -47,6 +47,11 @@ LevelSelect* LevelSelect::getInstance() {
     return m_sInstance;
 }
 
+void LevelSelect::destroyInstance() {
+    delete m_sInstance;
+    m_sInstance = nullptr;
+}
+
 // ---- mode and level -----------------------------------------------------------------------
 
 // Selects a mode and clears the goal; the bag, fall interval and board stay for the level row.
@@ -230,4 +235,14 @@ int LevelSelect::getTotalScore(int world) {
     for (int level = 1; level <= 20; ++level) total += getLevelScore(level);
     m_world = saved;
     return int(std::min<long long>(total, INT_MAX));
+}
+
+// Sum of the stored stars of a world's twenty levels; the current world is kept.
+int LevelSelect::getTotalStars(int world) {
+    const int saved = m_world;
+    m_world = world;
+    int total = 0;
+    for (int level = 1; level <= 20; ++level) total += getLevelStar(level);
+    m_world = saved;
+    return total;
 }

@@ -7,11 +7,19 @@
 
 #include "platform/stage.h"
 #include "play/GamePlayLayer.h"
+#include "play/MenuLayer.h"
+#include "play/TextureManager.h"
+#include "play/TutLayer.h"
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
-#include "screens/MenuLayer.h"
+#include "screens/ExitLayer.h"
 #include "screens/NewGameLayer.h"
+#include "screens/OptionLayer.h"
+#include "screens/RateLayer.h"
+#include "screens/RecordsLayer.h"
 #include "services/Scoreloop.h"
+#include "services/SoundManager.h"
+#include "services/Utils.h"
 
 using namespace stage;
 
@@ -147,6 +155,28 @@ void AppDelegate::applicationWillEnterForeground() {
     AudioEngine::getInstance()->resumeBackgroundMusic();
 }
 
+void appShutdown() {
+    Director::getInstance()->purge();
+    GLView::getInstance()->reset();
+    ExitLayer::destroyInstance();
+    RateLayer::destroyInstance();
+    RecordsLayer::destroyInstance();
+    OptionLayer::destroyInstance();
+    MenuLayer::destroyInstance();
+    TutLayer::destroyInstance();
+    GameOverLayer::destroyInstance();
+    AutoreleasePool::getInstance()->drain();
+    TextureManager::destroyInstance();
+    TextureCache::getInstance()->removeUnusedTextures();
+    LevelSelect::destroyInstance();
+    SoundManager::destroyInstance();
+    AudioEngine::destroyInstance();
+    UserDefault::destroyInstance();
+    HostCalls::install(nullptr);
+    s_startMode = {};
+    clearSeedOverride();
+}
+
 // ---- the host's natives ----------------------------------------------------------------------
 
 int hostGetScore(int type) { return Scoreloop::getInstance()->getHighScore(type); }
@@ -161,7 +191,14 @@ void hostGameOver() {
     LevelSelect* state = LevelSelect::getInstance();
     const bool adventureChosen = state->m_mode == 3 && state->m_world >= 1 && state->m_world <= 3 &&
                                  state->m_level >= 1 && state->m_level <= 20;
-    if (state->m_mode != 1 && state->m_mode != 2 && !adventureChosen) chooseClassic(state);
+    if (adventureChosen) {
+        // The world select and the level grid clear the goal on the way back: set the level
+        // again as its level button does.
+        state->setMode(3);
+        state->setLevel(state->m_level);
+    } else if (state->m_mode != 1 && state->m_mode != 2) {
+        chooseClassic(state);
+    }
     GameOverLayer::getInstance()->replayFunc();
 }
 

@@ -7,6 +7,7 @@
 
 #include "desktop/Options.h"
 #include "desktop/Program.h"
+#include "platform/UserDefault.h"
 
 namespace fs = std::filesystem;
 
@@ -139,4 +140,28 @@ TEST_F(ExecutableTest, the_same_seed_and_script_give_the_same_sound_log) {
     }
     EXPECT_FALSE(logs[0].empty());
     EXPECT_EQ(logs[0], logs[1]);
+}
+
+// The exit popup's yes ends the game: the script stops there with success, nothing after it
+// runs, and the options changed on the way are in the store for the next launch.
+TEST_F(ExecutableTest, exit_popup_yes_ends_the_game_with_the_store_kept) {
+    const fs::path after = dir.path / "after.png";
+    const fs::path script = write("exit.txt",
+                                  "wait 2.5\n"
+                                  "tap 360 525\n"          // options
+                                  "wait 0.5\n"
+                                  "tap 327 654\n"          // the gestures row off
+                                  "back\n"                 // closes the options
+                                  "wait 0.5\n"
+                                  "back\n"                 // the exit popup
+                                  "wait 1.5\n"
+                                  "tap 500 540\n"          // yes
+                                  "wait 1\n"
+                                  "shot " + after.string() + "\n");
+    ProgramResult r = run({"--headless", "--script", script.string()}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(after)) << "the game ended before the shot";
+    stage::UserDefault::setDataDir((dir.path / "data").string());
+    EXPECT_FALSE(stage::UserDefault::getInstance()->getBoolForKey("sd_vantreolite_data_option_gesture", true));
+    stage::UserDefault::destroyInstance();
 }

@@ -39,17 +39,18 @@ TEST_F(TextureTest, CacheSharesOneTexturePerFile) {
 
 TEST_F(TextureTest, MissingPictureGivesEmptySpriteAndOneLine) {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(TextureCache::getInstance()->addImage("gfx/none.png"), nullptr);
-    Sprite* plain = Sprite::create("gfx/none.png");
-    Sprite* part = Sprite::create("gfx/none.png", Rect(0, 0, 10, 10));
-    EXPECT_EQ(Texture2D::createWithFile(path("gfx/none.png")), nullptr);
+    // A name no other test asks for: each name is reported once in the life of the process.
+    EXPECT_EQ(TextureCache::getInstance()->addImage("gfx/never-drawn.png"), nullptr);
+    Sprite* plain = Sprite::create("gfx/never-drawn.png");
+    Sprite* part = Sprite::create("gfx/never-drawn.png", Rect(0, 0, 10, 10));
+    EXPECT_EQ(Texture2D::createWithFile(path("gfx/never-drawn.png")), nullptr);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(plain->getTexture(), nullptr);
     EXPECT_EQ(plain->getContentSize(), Size());
     EXPECT_EQ(part->getContentSize(), Size());
-    EXPECT_NE(err.find("stage: cannot load picture gfx/none.png"), std::string::npos) << err;
+    EXPECT_NE(err.find("stage: cannot load picture gfx/never-drawn.png"), std::string::npos) << err;
     // One line for the asset name, and one for the full path asked for directly.
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_EQ(TextureCache::getInstance()->getTextureCount(), 0u);

@@ -8,7 +8,7 @@
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/NewGameLayer.h"
-#include "screens/ScreensFixture.h"
+#include "support/ScreensFixture.h"
 
 using namespace stage;
 

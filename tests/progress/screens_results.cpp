@@ -9,7 +9,7 @@
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/NewGameLayer.h"
-#include "screens/ScreensFixture.h"
+#include "support/ScreensFixture.h"
 #include "support/FrameInk.h"
 
 using namespace stage;

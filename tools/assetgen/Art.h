@@ -94,6 +94,7 @@ Image artIcon();
 Image artResultLabel(bool won);
 Image artGameOverButtons();
 Image artOptionBoard();
+Image artRecordsBoard();                           // ArtRecords.cpp
 Image artOptionCheckBox();
 Image artOptionChoose();
 Image artCloseButton();

@@ -11,16 +11,38 @@ source tools/install-deps.sh
 jobs=$(nproc)
 status=0
 
+# Every suite also passes as one process in shuffled order (a new seed each run, printed in the
+# log): no test may lean on what an earlier one left behind. Extra environment as arguments.
+one_process() {
+  local dir=$1 failed=0 exe log
+  shift
+  for exe in "$dir"/test_*; do
+    [[ -f $exe && -x $exe ]] || continue
+    log="$exe.one-process.log"
+    if env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QUORRIN_ASSETS="$PWD/$dir/assets" "$@" \
+         "$exe" --gtest_shuffle --gtest_brief=1 >"$log" 2>&1; then
+      echo "one process, shuffled: $(basename "$exe") passed"
+    else
+      echo "one process, shuffled: $(basename "$exe") FAILED (see $log)"
+      grep -E "seed of|FAILED|Failure" "$log" | head -20
+      failed=1
+    fi
+  done
+  return $failed
+}
+
 echo "== build/ (RelWithDebInfo)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs") || status=1
+one_process build || status=1
 
 echo "== build-asan/ (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORRIN_SANITIZE=ON -DQUORRIN_BUILD_BENCHMARKS=OFF
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    ctest --output-on-failure -j"$jobs") || status=1
+one_process build-asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 || status=1
 
 echo "== fuzzing the command line and the script language (libFuzzer)"
 ./fuzz/run.sh "${FUZZ_SECONDS:-30}" || status=1

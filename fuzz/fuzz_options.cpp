@@ -14,6 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     desktop::OptionsResult r = desktop::parseOptions(args);
     if (r.ok == !r.error.empty()) __builtin_trap();   // an error text exactly when it fails
+    // An error quotes the input readably: bounded, with no control bytes.
+    if (r.error.size() > 300) __builtin_trap();
+    for (char c : r.error)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) __builtin_trap();
+    const std::string shown = desktop::printable(std::string(reinterpret_cast<const char*>(data), size));
+    for (char c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) __builtin_trap();
     std::vector<const char*> argv = {"quorrin"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     desktop::parseOptions(int(argv.size()), argv.data());

@@ -9,6 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     desktop::Script script = desktop::parseScript(text, "fuzz.txt");
     if (script.ok != script.error.empty()) __builtin_trap();
+    // An error quotes the input readably: bounded, with no control bytes.
+    if (script.error.size() > 300) __builtin_trap();
+    for (char c : script.error)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) __builtin_trap();
     bool down = false;
     for (const desktop::ScriptStep& step : script.steps) {
         // What the runner relies on: bounded counts and coordinates, touches that pair up.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs to build, test and run, when any is missing:
+# Installs the Debian packages the game needs to build, test, package and run, when any is missing:
 # one apt-get update, then one apt-get install (through sudo when not root). Sourced by run.sh
 # and test.sh; does nothing when everything is present.
 #
@@ -12,7 +12,8 @@ web_packages=(emscripten binaryen nodejs tcl cmake make g++ pkg-config dpkg-dev 
               chromium chromium-driver python3)
 packages=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
           libsqlite3-dev libgtest-dev libbenchmark-dev default-jdk-headless fonts-dejavu-core
-          libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev xvfb xdotool clang libclang-rt-14-dev)
+          libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev xvfb xdotool clang libclang-rt-14-dev
+          desktop-file-utils appstream dpkg-dev)
 if [ "${QUORRIN_DEPS:-}" = web ] || { [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = web ]; }; then
   packages=("${web_packages[@]}")
 fi

@@ -6,12 +6,22 @@
 #include <cstdint>
 #include <cstdio>
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "desktop/AudioLog.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/Sprite.h"
+#include "platform/UserDefault.h"
 #include "play/BrickObject.h"
 #include "play/BrickShapes.h"
 #include "play/GamePlayLayer.h"
@@ -600,18 +610,118 @@ AutoPlayResult autoplayGame(int frameWidth, int frameHeight, double maxSeconds) 
     return bot.result();
 }
 
-int runAutoplay(int frameWidth, int frameHeight) {
-    // The board and the pieces write debugging lines to the console; the result line must be
-    // the only one a report reads, so they go to /dev/null while the game runs.
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int quiet = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && quiet >= 0) dup2(quiet, STDOUT_FILENO);
-    const AutoPlayResult result = autoplayGame(frameWidth, frameHeight);
-    std::fflush(stdout);
-    if (saved >= 0 && quiet >= 0) dup2(saved, STDOUT_FILENO);
-    if (quiet >= 0) close(quiet);
-    if (saved >= 0) close(saved);
+namespace {
+
+// The board, the pieces and the results popup print debugging lines of their own; they are
+// not for a report.
+bool isGameDebugLine(const std::string& line) {
+    for (const char* start : {"Random ", "Distance: ", "RATIO ", "Level: "})
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+// Standard output goes into a pipe while the game runs; a thread passes every line but the
+// game's debugging lines on to standard error, as it comes.
+class ConsoleToErrors {
+public:
+    ConsoleToErrors() {
+        int fds[2];
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        if (m_saved < 0 || pipe(fds) != 0) return;
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        m_reader = std::thread([fd = fds[0]] {
+            std::string pending;
+            char buffer[4096];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    break;
+                }
+                pending.append(buffer, size_t(n));
+                for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                    forward(pending.substr(0, end));
+            }
+            if (!pending.empty()) forward(pending);
+            close(fd);
+        });
+    }
+    ~ConsoleToErrors() {
+        std::fflush(stdout);
+        if (m_saved >= 0) {
+            dup2(m_saved, STDOUT_FILENO);  // closes the pipe's last writer: the reader ends
+            close(m_saved);
+        }
+        if (m_reader.joinable()) m_reader.join();
+    }
+    ConsoleToErrors(const ConsoleToErrors&) = delete;
+    ConsoleToErrors& operator=(const ConsoleToErrors&) = delete;
+
+private:
+    static void forward(std::string line) {
+        // One piece prints a note without an end of line before the next line.
+        for (size_t at; (at = line.find("isn't valid")) != std::string::npos;) line.erase(at, 11);
+        if (line.empty() || isGameDebugLine(line)) return;
+        line += '\n';
+        if (::write(STDERR_FILENO, line.data(), line.size()) < 0) return;
+    }
+
+    int m_saved = -1;
+    std::thread m_reader;
+};
+
+// A data folder of the run's own, removed with everything in it at the end.
+class ScratchDataDir {
+public:
+    ScratchDataDir() {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "quorrin-autoplay-XXXXXX").string();
+        if (ec) pattern = "/tmp/quorrin-autoplay-XXXXXX";
+        if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~ScratchDataDir() {
+        if (m_path.empty()) return;
+        stage::UserDefault::destroyInstance();  // closes the store before its files go
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    ScratchDataDir(const ScratchDataDir&) = delete;
+    ScratchDataDir& operator=(const ScratchDataDir&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+int runAutoplay(const Options& options) {
+    std::unique_ptr<ScratchDataDir> scratch;
+    if (options.dataDir.empty()) {
+        scratch = std::make_unique<ScratchDataDir>();
+        if (scratch->path().empty()) {
+            std::fprintf(stderr, "quorrin: cannot make a temporary data folder: %s\n", std::strerror(errno));
+            return 1;
+        }
+        stage::UserDefault::setDataDir(scratch->path());
+    }
+    AudioLogFile audioLog;
+    std::string error;
+    if (!audioLog.open(options.audioLog, error)) {
+        std::fprintf(stderr, "quorrin: %s\n", error.c_str());
+        return 1;
+    }
+    AutoPlayResult result;
+    {
+        ConsoleToErrors console;
+        result = autoplayGame(options.width ? options.width : kDefaultHeadlessWidth,
+                              options.height ? options.height : kDefaultHeadlessHeight);
+    }
+    if (!audioLog.close(error)) {
+        std::fprintf(stderr, "quorrin: %s\n", error.c_str());
+        return 1;
+    }
     if (!result.finished) {
         std::fprintf(stderr, "quorrin: the game did not come to an end\n");
         return 1;

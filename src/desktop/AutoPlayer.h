@@ -8,7 +8,7 @@
 // screen positions, never more than 8 presses a second, and checks after every press that
 // the piece went where the plan said.
 //
-//   quorrin --headless --autoplay adventure:W:L --seed N [--data-dir DIR]
+//   quorrin --headless --autoplay adventure:W:L --seed N [--data-dir DIR] [--audio-log FILE]
 //   won score 340 seconds 41.2 pieces 23 stars 3
 #pragma once
 
@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "desktop/Options.h"
 
 namespace desktop {
 
@@ -162,9 +164,11 @@ private:
 // flag is stored false so that the first game does not open the help. Launches the game.
 AutoPlayResult autoplayGame(int frameWidth, int frameHeight, double maxSeconds = 3600);
 
-// The --autoplay run: plays as autoplayGame does with the game's own console lines kept off
-// standard output, then prints the one result line. Returns the exit status (0 when the game
-// came to its end, 1 otherwise).
-int runAutoplay(int frameWidth, int frameHeight);
+// The --autoplay run: plays as autoplayGame does, in a fresh temporary data folder (removed
+// afterwards) unless --data-dir names one, writing --audio-log when given. The game's own
+// debugging lines are kept off standard output; the platform's console lines (the settings
+// store's among them) go to standard error. Prints the one result line. Returns the exit
+// status (0 when the game came to its end, 1 otherwise).
+int runAutoplay(const Options& options);
 
 }  // namespace desktop

@@ -49,6 +49,60 @@ bool parseNumber(const std::string& text, double min, double max, double& out) {
 
 namespace {
 
+// The length of the UTF-8 sequence that starts at text[i], or 0 when it is not a whole, shortest
+// and printable one (C1 control characters are not).
+size_t utf8Length(const std::string& text, size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    unsigned long code = lead & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (c & 0x3F);
+    }
+    const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code >= 0x80 && code < 0xA0) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string printable(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    size_t shown = 0, i = 0;  // characters shown (an escape shows four), bytes read
+    while (i < text.size() && shown < kEchoLength) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += char(c);
+            ++i;
+            ++shown;
+        } else if (c == '\\') {
+            out += "\\\\";
+            ++i;
+            shown += 2;
+        } else if (size_t n = c >= 0x80 ? utf8Length(text, i) : 0) {
+            out.append(text, i, n);
+            i += n;
+            ++shown;
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            ++i;
+            shown += 4;
+        }
+    }
+    if (i < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+std::string quoted(const std::string& text) { return "'" + printable(text) + "'"; }
+
+namespace {
+
 bool parseSize(const std::string& text, int& w, int& h) {
     size_t x = text.find_first_of("xX");
     if (x == std::string::npos) return false;
@@ -60,6 +114,9 @@ bool parseSize(const std::string& text, int& w, int& h) {
     h = static_cast<int>(b);
     return true;
 }
+
+// A file or folder name: not empty, not longer than any the system takes.
+bool pathValue(const std::string& value) { return !value.empty() && value.size() <= kMaxPathLength; }
 
 OptionsResult fail(std::string message) {
     OptionsResult r;
@@ -106,38 +163,42 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                                 "--script", "--audio-log", "--autoplay"};
         bool known = false;
         for (const char* option : valued) known = known || takesValue(option);
-        if (!known) return fail("unknown option '" + args[i] + "'");
+        if (!known) return fail("unknown option " + quoted(args[i]));
         if (!inlineValue) {
             if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
             value = args[++i];
         }
         if (name == "--size") {
             if (!parseSize(value, o.width, o.height))
-                return fail("bad value '" + value + "' for --size: expected WxH, each from " +
+                return fail("bad value " + quoted(value) + " for --size: expected WxH, each from " +
                             std::to_string(kMinFrameSide) + " to " + std::to_string(kMaxFrameSide));
         } else if (name == "--seed") {
             long long seed;
             if (!parseInteger(value, LONG_MIN, LONG_MAX, seed))
-                return fail("bad value '" + value + "' for --seed: expected a whole number");
+                return fail("bad value " + quoted(value) + " for --seed: expected a whole number");
             o.seed = static_cast<long>(seed);
             o.seedSet = true;
         } else if (name == "--data-dir") {
-            if (value.empty()) return fail("bad value '' for --data-dir: expected a folder");
+            if (!pathValue(value))
+                return fail("bad value " + quoted(value) + " for --data-dir: expected a folder");
             o.dataDir = value;
         } else if (name == "--start") {
             if (!parseStartMode(value))
-                return fail("bad value '" + value + "' for --start: expected classic, challenge or adventure:W:L");
+                return fail("bad value " + quoted(value) +
+                            " for --start: expected classic, challenge or adventure:W:L");
             o.startMode = value;
         } else if (name == "--script") {
-            if (value.empty()) return fail("bad value '' for --script: expected a file");
+            if (!pathValue(value))
+                return fail("bad value " + quoted(value) + " for --script: expected a file");
             o.script = value;
         } else if (name == "--autoplay") {
             if (!parseStartMode(value))
-                return fail("bad value '" + value +
-                            "' for --autoplay: expected classic, challenge or adventure:W:L");
+                return fail("bad value " + quoted(value) +
+                            " for --autoplay: expected classic, challenge or adventure:W:L");
             o.autoplay = value;
         } else if (name == "--audio-log") {
-            if (value.empty()) return fail("bad value '' for --audio-log: expected a file");
+            if (!pathValue(value))
+                return fail("bad value " + quoted(value) + " for --audio-log: expected a file");
             o.audioLog = value;
         }
     }
@@ -148,6 +209,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             return fail("options --script and --autoplay exclude each other");
         if (!o.headless && !o.script.empty()) return fail("option --script needs --headless");
         if (!o.headless && !o.autoplay.empty()) return fail("option --autoplay needs --headless");
+        if (!o.autoplay.empty() && !o.startMode.empty())
+            return fail("options --start and --autoplay exclude each other: --autoplay names the game");
     }
     result.ok = true;
     return result;
@@ -165,8 +228,10 @@ std::string usage() {
            "      play in a window (default 540x960)\n"
            "  quorrin --headless --script FILE [same options] [--audio-log FILE]\n"
            "      play a script without a window (default frame 720x1280)\n"
-           "  quorrin --headless --autoplay MODE [same options]\n"
+           "  quorrin --headless --autoplay MODE [--size WxH] [--seed N] [--data-dir DIR]\n"
+           "          [--audio-log FILE]\n"
            "      let the bot play classic, challenge or adventure:W:L and print the result\n"
+           "      (in a fresh data folder, removed afterwards, unless --data-dir is given)\n"
            "\n"
            "Options:\n"
            "  --size WxH         window or frame size in pixels\n"
@@ -196,7 +261,7 @@ void applyOptions(const Options& options) {
     if (!options.dataDir.empty()) stage::UserDefault::setDataDir(options.dataDir);
     if (options.seedSet) setSeedOverride(options.seed);
     if (!options.autoplay.empty()) setStartMode(options.autoplay);
-    else if (!options.startMode.empty()) setStartMode(options.startMode);
+    if (!options.startMode.empty()) setStartMode(options.startMode);
 }
 
 }  // namespace desktop

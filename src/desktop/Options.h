@@ -2,9 +2,10 @@
 //
 //   quorrin [--size WxH] [--seed N] [--data-dir DIR] [--start MODE]                play in a window
 //   quorrin --headless --script FILE [same options] [--audio-log FILE]             play a script
-//   quorrin --headless --autoplay MODE [same options]                             let the bot play
+//   quorrin --headless --autoplay MODE [--size, --seed, --data-dir, --audio-log]   let the bot play
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct OptionsResult {
 constexpr int kDefaultWindowWidth = 540, kDefaultWindowHeight = 960;
 constexpr int kDefaultHeadlessWidth = 720, kDefaultHeadlessHeight = 1280;
 constexpr int kMinFrameSide = 32, kMaxFrameSide = 8192;
+constexpr size_t kMaxPathLength = 4096;           // longer file or folder names are refused
+constexpr size_t kEchoLength = 60;                 // characters of a value a message quotes
 
 OptionsResult parseOptions(const std::vector<std::string>& args);  // without the program name
 OptionsResult parseOptions(int argc, const char* const* argv);
@@ -41,6 +44,11 @@ std::string versionText();
 
 // Hands the options to the game: data folder, random seed, start mode.
 void applyOptions(const Options& options);
+
+// A value as a message quotes it: bytes that are not printable (control bytes, broken UTF-8)
+// as \xNN, and past kEchoLength characters cut, with the whole length in bytes.
+std::string printable(const std::string& text);
+std::string quoted(const std::string& text);      // printable(text) in single quotes
 
 // Strict number parsing: the whole text, decimal only, within [min, max]; no NaN or infinity.
 bool parseInteger(const std::string& text, long long min, long long max, long long& out);

@@ -56,7 +56,7 @@ Script parseScript(const std::string& text, const std::string& fileName) {
             if (!arguments(1)) return script;
             double seconds;
             if (!parseNumber(w[1], 0, kMaxWaitSeconds, seconds)) {
-                bad("bad number of seconds '" + w[1] + "' (0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds)) + ")");
+                bad("bad number of seconds " + quoted(w[1]) + " (0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds)) + ")");
                 return script;
             }
             step.command = ScriptCommand::Wait;
@@ -65,7 +65,7 @@ Script parseScript(const std::string& text, const std::string& fileName) {
             if (!arguments(1)) return script;
             long long n;
             if (!parseInteger(w[1], 0, kMaxFrames, n)) {
-                bad("bad number of frames '" + w[1] + "' (0 to " + std::to_string(kMaxFrames) + ")");
+                bad("bad number of frames " + quoted(w[1]) + " (0 to " + std::to_string(kMaxFrames) + ")");
                 return script;
             }
             step.command = ScriptCommand::Frames;
@@ -74,11 +74,11 @@ Script parseScript(const std::string& text, const std::string& fileName) {
             if (!arguments(2)) return script;
             double x, y;
             if (!parseNumber(w[1], -kMaxCoordinate, kMaxCoordinate, x)) {
-                bad("bad x coordinate '" + w[1] + "'");
+                bad("bad x coordinate " + quoted(w[1]));
                 return script;
             }
             if (!parseNumber(w[2], -kMaxCoordinate, kMaxCoordinate, y)) {
-                bad("bad y coordinate '" + w[2] + "'");
+                bad("bad y coordinate " + quoted(w[2]));
                 return script;
             }
             step.x = static_cast<float>(x);
@@ -104,10 +104,11 @@ Script parseScript(const std::string& text, const std::string& fileName) {
         } else if (name == "shot") {
             std::string file = trim(line.substr(4));
             if (file.empty()) { bad("shot needs a file name"); return script; }
+            if (file.size() > kMaxPathLength) { bad("file name too long: " + quoted(file)); return script; }
             step.command = ScriptCommand::Shot;
             step.file = file;
         } else {
-            bad("unknown command '" + name + "'");
+            bad("unknown command " + quoted(name));
             return script;
         }
         script.steps.push_back(std::move(step));

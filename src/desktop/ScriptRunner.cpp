@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "desktop/AudioLog.h"
+#include "desktop/OutputFiles.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/Renderer.h"
@@ -46,11 +45,14 @@ void ScriptRunner::touch(ScriptCommand command, float x, float y) {
     }
 }
 
-bool ScriptRunner::shot(const std::string& file) {
+bool ScriptRunner::shot(const std::string& file, std::string& error) {
     if (!m_renderer) m_renderer = stage::Renderer::createOffscreen(m_width, m_height);
-    if (!m_renderer) return false;
+    if (!m_renderer) {
+        error = "cannot draw a frame of " + std::to_string(m_width) + "x" + std::to_string(m_height);
+        return false;
+    }
     stage::Director::getInstance()->drawScene(*m_renderer);
-    return m_renderer->saveFrame(file);
+    return m_renderer->saveFrame(file, error);
 }
 
 bool ScriptRunner::run(const std::vector<ScriptStep>& steps, std::string& error) {
@@ -73,12 +75,20 @@ bool ScriptRunner::run(const std::vector<ScriptStep>& steps, std::string& error)
             case ScriptCommand::Back:
                 if (auto* keypad = stage::Director::getInstance()->getKeypadDispatcher()) keypad->dispatchBackKey();
                 break;
-            case ScriptCommand::Shot:
-                if (!shot(step.file)) {
-                    error = m_fileName + ":" + std::to_string(step.line) + ": cannot save the frame to '" + step.file + "'";
+            case ScriptCommand::Shot: {
+                std::string reason;
+                if (!shot(step.file, reason)) {
+                    error = m_fileName + ":" + std::to_string(step.line) + ": cannot save the frame to " +
+                            quoted(step.file) + ": " + reason;
                     return false;
                 }
                 break;
+            }
+        }
+        std::string logError;
+        if (m_audioLog && !m_audioLog->ok(logError)) {
+            error = "quorrin: " + logError;
+            return false;
         }
         if (m_ended) {
             std::printf("%s:%d: the game has ended; the rest of the script is skipped\n", m_fileName.c_str(), step.line);
@@ -89,19 +99,30 @@ bool ScriptRunner::run(const std::vector<ScriptStep>& steps, std::string& error)
 }
 
 int runHeadless(const Options& options) {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "quorrin: cannot read script '%s': %s\n", options.script.c_str(), std::strerror(errno));
+    std::string text, error;
+    if (!readScriptFile(options.script, text, error)) {
+        std::fprintf(stderr, "quorrin: %s\n", error.c_str());
         return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    Script script = parseScript(text.str(), options.script);
+    const std::string shownName = printable(options.script);
+    Script script = parseScript(text, shownName);
+    text = std::string();
+
+    // Nothing is played when a shot would overwrite what the run reads.
+    const InputFiles inputs = runInputs(options.script);
+    for (const ScriptStep& step : script.steps) {
+        if (step.command != ScriptCommand::Shot) continue;
+        const std::string input = inputs.overwrittenBy(step.file);
+        if (!input.empty()) {
+            std::fprintf(stderr, "%s:%d: will not save the frame %s over %s\n", shownName.c_str(), step.line,
+                         quoted(step.file).c_str(), input.c_str());
+            return 1;
+        }
+    }
 
     AudioLogFile audioLog;
-    std::string logError;
-    if (!audioLog.open(options.audioLog, logError)) {
-        std::fprintf(stderr, "quorrin: %s\n", logError.c_str());
+    if (!audioLog.open(options.audioLog, error, options.script)) {
+        std::fprintf(stderr, "quorrin: %s\n", error.c_str());
         return 1;
     }
 
@@ -109,12 +130,13 @@ int runHeadless(const Options& options) {
     int height = options.height ? options.height : kDefaultHeadlessHeight;
     appInit(width, height);
 
-    ScriptRunner runner(width, height, options.script);
-    std::string error;
+    ScriptRunner runner(width, height, shownName);
+    runner.watch(&audioLog);
     bool ran = runner.run(script.steps, error);
     if (ran && !script.ok) error = script.error;
 
-    audioLog.close();
+    std::string logError;
+    if (!audioLog.close(logError) && error.empty()) error = "quorrin: " + logError;
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

@@ -24,6 +24,8 @@ class Renderer;
 
 namespace desktop {
 
+class AudioLogFile;
+
 enum class ScriptCommand { Wait, Frames, Down, Move, Up, Tap, Back, Shot };
 
 struct ScriptStep {
@@ -54,20 +56,25 @@ public:
     // Stops early (true) once the game has ended.
     bool run(const std::vector<ScriptStep>& steps, std::string& error);
     bool gameEnded() const { return m_ended; }
+    // The run stops, with the log's error, once a line of this log could not be written.
+    void watch(const AudioLogFile* audioLog) { m_audioLog = audioLog; }
 
 private:
     bool frame();                                  // one frame; false once the game has ended
     void touch(ScriptCommand command, float x, float y);
-    bool shot(const std::string& file);
+    bool shot(const std::string& file, std::string& error);
 
     int m_width, m_height;
     std::string m_fileName;
     std::unique_ptr<stage::Renderer> m_renderer;
     bool m_ended = false;
+    const AudioLogFile* m_audioLog = nullptr;
 };
 
-// The whole headless run: reads and parses the script, launches the game with the frame size,
-// plays the script and writes the audio log. Returns the exit status.
+// The whole headless run: reads and parses the script, refuses shots and an audio log that
+// would overwrite the settings store or the script, launches the game with the frame size,
+// plays the script and writes the audio log. Returns the exit status: 0, or 1 after one line
+// naming the file or the line that failed.
 int runHeadless(const Options& options);
 
 }  // namespace desktop

@@ -34,12 +34,22 @@ namespace {
 constexpr float kDesignWidth = 720, kDesignHeight = 1280;
 constexpr int kUnset = INT_MIN;                    // no place stored yet
 
-void noDisplay(const char* what) {
+// One line: what is wrong, and the two ways to play without a display.
+void noDisplay(const char* what, const std::string& detail) {
     std::fprintf(stderr,
-                 "quorrin: %s (%s).\n"
-                 "To play a script without a window: quorrin --headless --script FILE\n"
-                 "To play on a virtual display: xvfb-run -s '-screen 0 1280x1024x24' ./run.sh\n",
-                 what, SDL_GetError());
+                 "quorrin: %s (%s); to play a script without a window: quorrin --headless --script FILE; "
+                 "on a virtual display: xvfb-run -s '-screen 0 1280x1024x24' ./run.sh\n",
+                 what, detail.c_str());
+}
+void noDisplay(const char* what) { noDisplay(what, SDL_GetError()); }
+
+bool nonEmpty(const char* text) { return text && *text; }
+
+// SDL's video drivers that draw into memory or nowhere.
+bool showsNothing(const char* driver) {
+    if (!driver) return true;
+    const std::string name = driver;
+    return name == "offscreen" || name == "dummy" || name == "evdev";
 }
 
 // A stored place is used only while some display still shows a good part of the window.
@@ -119,6 +129,14 @@ bool WindowHost::createWindow() {
         return false;
     }
     m_videoStarted = true;
+    // Without a display SDL falls back to a driver that shows nothing: a game nobody sees
+    // would run for ever. Only a driver asked for by name (tests, tools) may be one of those.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (showsNothing(driver) && !nonEmpty(SDL_getenv("SDL_VIDEODRIVER"))) {
+        noDisplay("no display found", std::string("SDL started only its '") + (driver ? driver : "") +
+                                          "' video driver, which shows nothing");
+        return false;
+    }
     // Game controllers are a bonus: without them the keyboard and mouse still play.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
@@ -409,6 +427,10 @@ int WindowHost::run() {
         frames(clock.advance(elapsed));
         double wait = clock.untilNextStep();
         if (wait > 0.002) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    }
+    if (!audioLog.close(logError)) {
+        std::fprintf(stderr, "quorrin: %s\n", logError.c_str());
+        return 1;
     }
     return 0;
 }

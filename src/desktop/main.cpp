@@ -2,10 +2,13 @@
 #include <cstdio>
 
 #include "desktop/AutoPlayer.h"
+#include "desktop/DesktopHostCalls.h"
 #include "desktop/InstalledAssets.h"
 #include "desktop/Options.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/WindowHost.h"
+#include "platform/HostCalls.h"
+#include "platform/UserDefault.h"
 
 int main(int argc, char** argv) {
     desktop::OptionsResult parsed = desktop::parseOptions(argc, argv);
@@ -24,8 +27,16 @@ int main(int argc, char** argv) {
     }
     desktop::useInstalledAssets();
     desktop::applyOptions(options);
+    desktop::DesktopHostCalls hostCalls(!options.headless);
+    stage::HostCalls::install(&hostCalls);
+    int status;
     if (options.headless && !options.autoplay.empty())
-        return desktop::runAutoplay(options.width ? options.width : desktop::kDefaultHeadlessWidth,
-                                    options.height ? options.height : desktop::kDefaultHeadlessHeight);
-    return options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
+        status = desktop::runAutoplay(options);
+    else
+        status = options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
+    // The game has ended (exit popup, window closed, script done): the store is closed, with
+    // everything it was given on disk.
+    stage::UserDefault::destroyInstance();
+    stage::HostCalls::install(nullptr);
+    return status;
 }

@@ -89,11 +89,17 @@ MoveBy* MoveBy::create(float duration, const Vec2& delta) {
 
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    m_start = target->getPosition();
+    m_start = m_last = target->getPosition();
 }
 
+// What moved the node since the last step (another move-by on it, such as a second shake, or a
+// step of its own) shifts this move's start, so moves that overlap on one node add up. Alone,
+// the node ends exactly at start plus delta.
 void MoveBy::update(float t) {
-    if (m_target) m_target->setPosition(lerp(m_start, m_start + m_delta, t));
+    if (!m_target) return;
+    m_start = m_start + (m_target->getPosition() - m_last);
+    m_last = lerp(m_start, m_start + m_delta, t);
+    m_target->setPosition(m_last);
 }
 
 ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }

@@ -74,6 +74,7 @@ public:
     void update(float t) override;
 protected:
     Vec2 m_start, m_delta;
+    Vec2 m_last;                                   // where this move put the node last
 };
 
 class ScaleTo : public ActionInterval {

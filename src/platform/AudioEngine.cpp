@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "platform/Director.h"
@@ -43,6 +44,13 @@ std::string AudioLogEntry::line() const {
 AudioEngine* AudioEngine::getInstance() {
     if (!s_instance) s_instance = new AudioEngine();
     return s_instance;
+}
+
+void AudioEngine::destroyInstance() {
+    if (!s_instance) return;
+    s_instance->closeDevice();
+    delete s_instance;
+    s_instance = nullptr;
 }
 
 bool AudioEngine::openDevice() {
@@ -106,9 +114,14 @@ std::string AudioEngine::relative(const std::string& path) const {
 void AudioEngine::log(const char* what, const std::string& file, float volume) {
     AudioLogEntry entry{Director::getInstance()->getTotalTime(), what, file.empty() ? file : relative(file), volume};
     if (m_logFile) {
-        std::fprintf(m_logFile, "%s\n", entry.line().c_str());
-        std::fflush(m_logFile);
+        errno = 0;
+        if ((std::fprintf(m_logFile, "%s\n", entry.line().c_str()) < 0 || std::fflush(m_logFile) != 0) &&
+            m_logFileError == 0)
+            m_logFileError = errno ? errno : EIO;
     }
+    // Past the limit the oldest entries go, a batch at a time.
+    if (m_logLimit > 0 && m_log.size() >= m_logLimit + m_logLimit / 4)
+        m_log.erase(m_log.begin(), m_log.begin() + long(m_log.size() - m_logLimit + 1));
     m_log.push_back(std::move(entry));
 }
 

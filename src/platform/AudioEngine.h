@@ -27,6 +27,8 @@ struct AudioLogEntry {
 class AudioEngine {
 public:
     static AudioEngine* getInstance();
+    // Closes the device and forgets everything, the log too; the next getInstance starts anew.
+    static void destroyInstance();
     // Opens the audio device; false (one console line) when there is none. Optional: every
     // call works without a device. Sounds preloaded before it opens are loaded then, and the
     // music asked for before it starts.
@@ -53,10 +55,22 @@ public:
     void setBackgroundMusicVolume(float v);
     float getBackgroundMusicVolume() const { return m_musicVolume; }
 
+    // The log in memory holds the most recent requests: at least the last getLogLimit() of
+    // them, and never more than a quarter more (a long session must not grow it for ever; a
+    // file given to setLogFile gets every entry). A limit of 0 keeps every entry.
+    static constexpr size_t kDefaultLogLimit = 10000;
     const std::vector<AudioLogEntry>& getLog() const { return m_log; }
     void clearLog() { m_log.clear(); }
+    void setLogLimit(size_t entries) { m_logLimit = entries; }
+    size_t getLogLimit() const { return m_logLimit; }
     void writeLog(FILE* out) const;                // one line per entry
-    void setLogFile(FILE* out) { m_logFile = out; } // also stream each entry as it comes (may be null)
+    // Also streams each entry as it comes (may be null); logFileError() is the errno of the
+    // first line that could not be written to it, 0 while all went well.
+    void setLogFile(FILE* out) {
+        m_logFile = out;
+        m_logFileError = 0;
+    }
+    int logFileError() const { return m_logFileError; }
 
 private:
     AudioEngine() = default;
@@ -73,7 +87,9 @@ private:
     bool m_musicPlaying = false, m_musicPaused = false;
     float m_effectsVolume = 1, m_musicVolume = 1;
     std::vector<AudioLogEntry> m_log;
+    size_t m_logLimit = kDefaultLogLimit;
     FILE* m_logFile = nullptr;
+    int m_logFileError = 0;
 };
 
 }  // namespace stage

@@ -1,9 +1,16 @@
 #include "platform/FileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace stage {
 
@@ -28,6 +35,35 @@ std::string withoutTrailingSlash(std::string path) {
 
 FileUtils* s_instance = nullptr;
 
+// The process's file creation mask, read without changing it (umask() would, for a moment,
+// for every thread).
+mode_t currentUmask() {
+    mode_t mask = 022;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        unsigned value;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) mask = mode_t(value);
+        std::fclose(f);
+    }
+    return mask;
+}
+
+// Every byte into fd, however many calls it takes.
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string FileUtils::chooseAssetRoot(const char* environment, const std::string& buildTree,
@@ -42,10 +78,15 @@ FileUtils* FileUtils::getInstance() {
     return s_instance;
 }
 
+void FileUtils::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
 FileUtils::FileUtils()
     : m_root(chooseAssetRoot(std::getenv("QUORRIN_ASSETS"), QUORRIN_BUILD_ASSETS, QUORRIN_INSTALLED_ASSETS)) {
     if (!isAssetRootPresent()) {
-        std::printf("Asset folder %s not found or empty: pictures, sounds and text will be missing "
+        std::printf("Asset folder %s not found or holds no assets: pictures, sounds and text will be missing "
                     "(set QUORRIN_ASSETS to the asset folder)\n", m_root.c_str());
         std::fflush(stdout);
     }
@@ -67,11 +108,26 @@ bool FileUtils::isFileExist(const std::string& name) const {
     return std::filesystem::is_regular_file(fullPathForFilename(name), ec);
 }
 
-// An empty folder is as good as none: nothing in it can be shown or heard.
+// A folder without assets is as good as none: nothing in it can be shown or heard. The store
+// keeps its pictures, sounds and fonts at its top and in gfx/, sfx/ and fonts/.
 bool FileUtils::isAssetRootPresent() const {
     if (!isDirectory(m_root)) return false;
+    namespace fs = std::filesystem;
     std::error_code ec;
-    return std::filesystem::directory_iterator(m_root, ec) != std::filesystem::directory_iterator();
+    for (fs::directory_iterator it(m_root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == "gfx" || name == "sfx" || name == "fonts") {
+            if (it->is_directory(ec)) return true;
+            continue;
+        }
+        std::string extension = it->path().extension().string();
+        if (extension.empty()) continue;
+        extension.erase(0, 1);
+        for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* kind : {"png", "jpg", "jpeg", "ogg", "wav", "mp3", "ttf"})
+            if (extension == kind) return true;
+    }
+    return false;
 }
 
 // A file of a store that is missing as a whole was reported once at start; its pictures and
@@ -80,6 +136,61 @@ bool FileUtils::isInMissingStore(const std::string& fullPath) const {
     if (isAssetRootPresent()) return false;
     return fullPath.size() > m_root.size() && fullPath.compare(0, m_root.size(), m_root) == 0 &&
            fullPath[m_root.size()] == '/';
+}
+
+bool FileUtils::writeWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path);
+    // A link is followed: the file it names is replaced, the link stays.
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            error = "it is a folder";
+            return false;
+        }
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        const bool written = writeAll(fd, bytes);
+        const int writeErrno = errno;
+        if (::close(fd) != 0 && written) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (!written) error = std::strerror(writeErrno);
+        return written;
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    // The new file gets the permissions a newly created one would (mkstemp makes it private).
+    if (ok) ::chmod(temporary.c_str(), 0666 & ~currentUmask());
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        error = std::strerror(failure);
+    }
+    return ok;
 }
 
 }  // namespace stage

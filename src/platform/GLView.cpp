@@ -14,6 +14,8 @@ GLView* GLView::getInstance() {
     return s_instance;
 }
 
+void GLView::reset() { *this = GLView(); }
+
 void GLView::setFrameSize(float width, float height) {
     m_frameSize = Size(width, height);
     update();

@@ -16,6 +16,7 @@ enum class ResolutionPolicy { NoBorder, ShowAll, ExactFit };
 class GLView {
 public:
     static GLView* getInstance();                  // the platform's one view
+    void reset();                                  // back to no frame and no design size
     void setFrameSize(float width, float height);
     Size getFrameSize() const { return m_frameSize; }
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);

@@ -34,10 +34,15 @@ public:
     void setTarget(Ref* target, MenuHandler handler);
     void setCallback(std::function<void(Ref*)> callback);
     Rect rect() const;                             // hit area in the menu's space
+    // The button the keyboard focus rests on when it comes to a group of buttons (the safe
+    // answer of a question) instead of the first one.
+    void setFocusRest(bool on) { m_focusRest = on; }
+    bool isFocusRest() const { return m_focusRest; }
 
 protected:
     MenuItem();
     bool m_enabled = true;
+    bool m_focusRest = false;
     bool m_selected = false;
     Ref* m_target = nullptr;                       // not retained: the target owns the menu
     MenuHandler m_handler = nullptr;

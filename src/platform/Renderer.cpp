@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/Texture2D.h"
 
@@ -652,34 +654,72 @@ void Renderer::destroyDeviceTexture(void* device) {
     SDL_DestroyTexture(static_cast<SDL_Texture*>(device));
 }
 
+namespace {
+
+// A PNG encoded into memory: the file is written only once it is whole (FileUtils).
+Sint64 memorySize(SDL_RWops* rw) { return Sint64(static_cast<std::string*>(rw->hidden.unknown.data1)->size()); }
+Sint64 memorySeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    const Sint64 end = memorySize(rw);
+    return (whence == RW_SEEK_CUR || whence == RW_SEEK_END) && offset == 0 ? end : -1;
+}
+size_t memoryRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t memoryWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+    return count;
+}
+int memoryClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+bool encodePng(SDL_Surface* surface, std::string& png) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->size = memorySize;
+    rw->seek = memorySeek;
+    rw->read = memoryRead;
+    rw->write = memoryWrite;
+    rw->close = memoryClose;
+    rw->hidden.unknown.data1 = &png;
+    return IMG_SavePNG_RW(surface, rw, 1) == 0;
+}
+
+}  // namespace
+
 bool Renderer::saveFrame(const std::string& pngPath) {
+    std::string error;
+    if (saveFrame(pngPath, error)) return true;
+    std::fprintf(stderr, "stage: cannot save the frame as %s: %s\n", pngPath.c_str(), error.c_str());
+    return false;
+}
+
+bool Renderer::saveFrame(const std::string& pngPath, std::string& error) {
     if (!m_renderer) {
-        std::fprintf(stderr, "stage: cannot save the frame as %s: nothing to read it from\n",
-                     pngPath.c_str());
+        error = "nothing to read it from";
         return false;
     }
     settle();
     flush();
-    int result;
+    bool encoded = false;
+    std::string png;
     if (m_surface) {
-        result = IMG_SavePNG(static_cast<SDL_Surface*>(m_surface), pngPath.c_str());
+        encoded = encodePng(static_cast<SDL_Surface*>(m_surface), png);
     } else {
         SDL_Surface* shot =
             SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!shot) {
-            result = -1;
-        } else {
-            result = SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
-                                          shot->pitch);
-            if (result == 0) result = IMG_SavePNG(shot, pngPath.c_str());
+        if (shot) {
+            encoded = SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                           shot->pitch) == 0 &&
+                      encodePng(shot, png);
             SDL_FreeSurface(shot);
         }
     }
-    if (result != 0) {
-        std::fprintf(stderr, "stage: cannot save the frame as %s: %s\n", pngPath.c_str(), SDL_GetError());
+    if (!encoded) {
+        error = SDL_GetError();
         return false;
     }
-    return true;
+    return FileUtils::writeWholeFile(pngPath, png, error);
 }
 
 Color4B Renderer::readPixel(int x, int y) {

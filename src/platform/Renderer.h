@@ -61,8 +61,10 @@ public:
     void* createDeviceTexture(void* sdlSurface);
     void destroyDeviceTexture(void* device);
 
-    // Saves the last drawn frame as PNG; false, with one console line, when it fails.
+    // Saves the last drawn frame as a PNG file, written whole or not at all; false, with one
+    // console line, when it fails. The second form hands the reason back instead of printing.
     bool saveFrame(const std::string& pngPath);
+    bool saveFrame(const std::string& pngPath, std::string& error);
     // Reads one pixel of the last drawn frame (x, y in pixels, y down).
     Color4B readPixel(int x, int y);
 

@@ -25,6 +25,9 @@ namespace stage {
 namespace {
 
 constexpr size_t kPendingPixelBudget = 24u << 20;  // bytes of decoded pixels waiting for a draw
+// Well above any picture of the game's (whose frame is 720 x 1280 design points); a header
+// that declares more is refused before a byte is decoded (a small file can declare gigabytes).
+constexpr uint32_t kMaxPictureSide = 4096;
 size_t s_pendingBytes = 0;
 
 size_t surfaceBytes(const SDL_Surface* s) {
@@ -57,7 +60,7 @@ bool probePng(std::FILE* f, int& w, int& h, bool& alpha) {
         return false;
     const uint32_t width = bigEndian32(head + 16), height = bigEndian32(head + 20);
     const int colourType = head[25];
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return false;
     if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6) return false;
     w = int(width);
     h = int(height);
@@ -103,17 +106,33 @@ bool probeJpeg(std::FILE* f, int& w, int& h, bool& alpha) {
     return false;
 }
 
-// Size and alpha of a PNG or JPEG without decoding it; false for other files.
-bool probePicture(const std::string& path, int& w, int& h, bool& alpha) {
+enum class Probe { Unknown, Known, TooLarge };
+
+// Size and alpha of a PNG or JPEG without decoding it; Unknown for other files, TooLarge (with
+// the IMG error set) for one larger than the game can draw.
+Probe probePicture(const std::string& path, int& w, int& h, bool& alpha) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return Probe::Unknown;
     bool known = probePng(f, w, h, alpha);
     if (!known) {
         std::rewind(f);
         known = probeJpeg(f, w, h, alpha);
     }
     std::fclose(f);
-    return known;
+    if (!known) return Probe::Unknown;
+    if (uint32_t(w) > kMaxPictureSide || uint32_t(h) > kMaxPictureSide) {
+        IMG_SetError("too large: %d x %d pixels, at most %u on a side", w, h, unsigned(kMaxPictureSide));
+        return Probe::TooLarge;
+    }
+    return Probe::Known;
+}
+
+// Decodes a picture whose header allows it.
+SDL_Surface* decodePicture(const std::string& path) {
+    int w, h;
+    bool alpha;
+    if (probePicture(path, w, h, alpha) == Probe::TooLarge) return nullptr;
+    return IMG_Load(path.c_str());
 }
 
 bool surfaceHasAlpha(SDL_Surface* s) {
@@ -148,7 +167,9 @@ Texture2D::~Texture2D() {
 bool Texture2D::load() {
     int w = 0, h = 0;
     bool probedAlpha = false;
-    if (probePicture(m_path, w, h, probedAlpha)) {
+    const Probe probe = probePicture(m_path, w, h, probedAlpha);
+    if (probe == Probe::TooLarge) return false;
+    if (probe == Probe::Known) {
         // The pixels are read when the picture is first drawn.
         freeSurface();
         m_width = w;
@@ -219,7 +240,7 @@ void* Texture2D::deviceTexture(Renderer& renderer) {
     if (!m_surface) {
         // Not read yet, dropped after an earlier upload or over the budget: read the file
         // (again), and keep the pixels just long enough to upload them.
-        SDL_Surface* decoded = IMG_Load(m_path.c_str());
+        SDL_Surface* decoded = decodePicture(m_path);
         if (!decoded) {
             m_broken = true;
             reportMissing(m_path, IMG_GetError());

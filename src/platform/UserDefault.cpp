@@ -1,25 +1,40 @@
+// The settings store: the file, the values in memory, and the writer thread that commits sets.
+//
+// Contents: local functions · instance and location · opening · reading · setting · the writer.
 #include "platform/UserDefault.h"
 
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace stage {
+
+// ---- local functions ----------------------------------------------------------------------
 
 namespace {
 
 UserDefault* s_instance = nullptr;
 
-std::function<void()>& commitListener() {
-    static std::function<void()> listener;
-    return listener;
-}
+std::mutex s_listenerMutex;
+std::function<void()> s_commitListener;
+
+constexpr int kOpenBusyMs = 1000;            // start-up waits this long for a brief lock of another program
+constexpr int kWriteBusyMs = 100;            // one try of the writer; the pauses between tries grow
+constexpr auto kFirstPause = std::chrono::milliseconds(50);
+constexpr auto kLongestPause = std::chrono::milliseconds(2000);
+constexpr auto kFlushPatience = std::chrono::milliseconds(2000);
+constexpr auto kClosePatience = std::chrono::milliseconds(2000);
 
 std::string& configuredDataDir() {
     static std::string dir;
@@ -31,11 +46,14 @@ const char* nonEmpty(const char* value) { return value && *value ? value : nullp
 sqlite3* db(void* p) { return static_cast<sqlite3*>(p); }
 sqlite3_stmt* stmt(void* p) { return static_cast<sqlite3_stmt*>(p); }
 
-enum class OpenResult { Ok, NotAStore, CannotWrite };
-
 bool isNotAStore(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+bool isBusy(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 bool exists(const std::string& path) {
@@ -43,11 +61,27 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
+// A file name as an SQLite URI: every byte but the plain ones is escaped.
+std::string fileUri(const std::string& path, const char* query) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?" + query;
+}
+
 }  // namespace
 
-void UserDefault::setDataDir(const std::string& dir) { configuredDataDir() = dir; }
+// ---- instance and location ----------------------------------------------------------------
 
-void UserDefault::setCommitListener(std::function<void()> listener) { commitListener() = std::move(listener); }
+void UserDefault::setDataDir(const std::string& dir) { configuredDataDir() = dir; }
 
 std::string UserDefault::dataDir() {
     if (!configuredDataDir().empty()) return configuredDataDir();
@@ -63,7 +97,14 @@ std::string UserDefault::dataDir() {
 }
 
 UserDefault* UserDefault::getInstance() {
-    if (!s_instance) s_instance = new UserDefault();
+    if (!s_instance) {
+        // Whatever is still queued when the process ends is committed first.
+        static const bool flushAtExit = std::atexit([] {
+            if (s_instance) s_instance->stopWriter();
+        }) == 0;
+        (void)flushAtExit;
+        s_instance = new UserDefault();
+    }
     return s_instance;
 }
 
@@ -72,16 +113,38 @@ void UserDefault::destroyInstance() {
     s_instance = nullptr;
 }
 
-UserDefault::UserDefault() { open(); }
+void UserDefault::setCommitListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(s_listenerMutex);
+    s_commitListener = std::move(listener);
+}
 
-UserDefault::~UserDefault() { closeFile(); }
+void UserDefault::notifyCommitted() {
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> lock(s_listenerMutex);
+        listener = s_commitListener;
+    }
+    if (listener) listener();
+}
+
+UserDefault::UserDefault() {
+    m_persistent = open();
+    if (m_persistent) startWriter();
+}
+
+UserDefault::~UserDefault() {
+    stopWriter();
+    closeFile();
+}
 
 void UserDefault::closeFile() {
-    if (m_select) sqlite3_finalize(stmt(m_select));
     if (m_upsert) sqlite3_finalize(stmt(m_upsert));
+    if (m_raise) sqlite3_finalize(stmt(m_raise));
     if (m_db) sqlite3_close(db(m_db));
-    m_select = m_upsert = m_db = nullptr;
+    m_upsert = m_raise = m_db = nullptr;
 }
+
+// ---- opening ------------------------------------------------------------------------------
 
 bool UserDefault::open() {
     const std::string dir = dataDir();
@@ -89,88 +152,123 @@ bool UserDefault::open() {
 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    // A pipe or a device in the store's place would hang the open or feed it for ever.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat st;
+        if (::stat((m_path + suffix).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            std::printf("Settings file %s%s is not a regular file: starting with default settings, kept "
+                        "for this run only\n", m_path.c_str(), suffix);
+            std::fflush(stdout);
+            return false;
+        }
+    }
     std::string reason;
     OpenResult result = OpenResult::CannotWrite;
     if (!std::filesystem::is_directory(dir, ec)) {
         reason = ec ? ec.message() : "not a folder";
     } else {
-        auto attempt = [&]() -> OpenResult {
-            sqlite3* handle = nullptr;
-            int rc = sqlite3_open_v2(m_path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-            m_db = handle;   // sqlite hands back a handle even on failure; closeFile frees it
-            if (rc != SQLITE_OK) {
-                reason = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-                closeFile();
-                return OpenResult::CannotWrite;
-            }
-            sqlite3_extended_result_codes(handle, 1);
-            sqlite3_busy_timeout(handle, 2000);
-            // A write-protected file is opened for reading only; that is a folder we cannot write.
-            if (sqlite3_db_readonly(handle, "main") == 1) {
-                reason = "the file is read-only";
-                closeFile();
-                return OpenResult::CannotWrite;
-            }
-            const char* setup[] = {
-#ifdef __EMSCRIPTEN__
-                // The browser's file system has no shared memory for a write-ahead log.
-                "PRAGMA journal_mode=DELETE",
-#else
-                "PRAGMA journal_mode=WAL",
-#endif
-                "PRAGMA synchronous=FULL",
-                "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value INTEGER)",
-            };
-            for (const char* sql : setup) {
-                rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
-                if (rc != SQLITE_OK) {
-                    reason = sqlite3_errmsg(handle);
-                    closeFile();
-                    return isNotAStore(rc) ? OpenResult::NotAStore : OpenResult::CannotWrite;
-                }
-            }
-            // The structure must hold together, and the table must be ours.
-            sqlite3_stmt* check = nullptr;
-            rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &check, nullptr);
-            bool sound = rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW &&
-                         sqlite3_column_text(check, 0) &&
-                         std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
-            sqlite3_finalize(check);
-            if (!sound) {
-                reason = "damaged";
-                closeFile();
-                return OpenResult::NotAStore;
-            }
-            sqlite3_stmt* select = nullptr;
-            sqlite3_stmt* upsert = nullptr;
-            int rs = sqlite3_prepare_v2(handle, "SELECT value FROM settings WHERE key = ?1", -1, &select, nullptr);
-            int ru = sqlite3_prepare_v2(handle,
-                                        "INSERT INTO settings(key, value) VALUES(?1, ?2) "
-                                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                                        -1, &upsert, nullptr);
-            m_select = select;
-            m_upsert = upsert;
-            if (rs != SQLITE_OK || ru != SQLITE_OK) {
-                reason = sqlite3_errmsg(handle);
-                closeFile();
-                return OpenResult::NotAStore;
-            }
-            return OpenResult::Ok;
-        };
-        result = attempt();
+        result = attemptOpen(reason);
         if (result == OpenResult::NotAStore) {
             moveAside();
-            result = attempt();
+            result = attemptOpen(reason);
             if (result == OpenResult::NotAStore) result = OpenResult::CannotWrite;
         }
     }
-    if (result == OpenResult::CannotWrite) {
-        std::printf("Settings folder %s cannot be written (%s): settings are kept for this run only\n",
+    if (result == OpenResult::Ok) return true;
+    if (result == OpenResult::InUse) {
+        std::printf("Settings file %s is in use by another program: changes will not be kept after this run\n",
+                    m_path.c_str());
+    } else {
+        std::printf("Settings folder %s cannot be written (%s): changes will not be kept after this run\n",
                     dir.c_str(), reason.c_str());
-        std::fflush(stdout);
-        loadReadOnly();
-        return false;
     }
+    std::fflush(stdout);
+    loadReadOnly(result == OpenResult::InUse);
+    return false;
+}
+
+// One try at opening the file for reading and writing and taking its values.
+UserDefault::OpenResult UserDefault::attemptOpen(std::string& reason) {
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(m_path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    m_db = handle;   // sqlite hands back a handle even on failure; closeFile frees it
+    auto fail = [&](int code, OpenResult otherwise) {
+        reason = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
+        closeFile();
+        if (isBusy(code)) return OpenResult::InUse;
+        return isNotAStore(code) ? OpenResult::NotAStore : otherwise;
+    };
+    if (rc != SQLITE_OK) return fail(rc, OpenResult::CannotWrite);
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, kOpenBusyMs);
+    // A write-protected file is opened for reading only; that is a folder we cannot write.
+    if (sqlite3_db_readonly(handle, "main") == 1) {
+        reason = "the file is read-only";
+        closeFile();
+        return OpenResult::CannotWrite;
+    }
+    const char* setup[] = {
+#ifdef __EMSCRIPTEN__
+        // The browser's file system has no shared memory for a write-ahead log.
+        "PRAGMA journal_mode=DELETE",
+#else
+        "PRAGMA journal_mode=WAL",
+#endif
+        "PRAGMA synchronous=FULL",
+        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value INTEGER)",
+    };
+    for (const char* sql : setup) {
+        rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, OpenResult::CannotWrite);
+    }
+    // The structure must hold together, and the table must be ours.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &check, nullptr);
+    int step = rc == SQLITE_OK ? sqlite3_step(check) : rc;
+    bool sound = step == SQLITE_ROW && sqlite3_column_text(check, 0) &&
+                 std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+    sqlite3_finalize(check);
+    if (!sound) {
+        if (isBusy(step)) return fail(step, OpenResult::InUse);
+        reason = "damaged";
+        closeFile();
+        return OpenResult::NotAStore;
+    }
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* raise = nullptr;
+    int ru = sqlite3_prepare_v2(handle,
+                                "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                                "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                -1, &upsert, nullptr);
+    // A value that is not a whole number counts as absent, as it does when read.
+    int rr = sqlite3_prepare_v2(handle,
+                                "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                                "ON CONFLICT(key) DO UPDATE SET value = CASE WHEN typeof(value) = 'integer' "
+                                "AND value >= excluded.value THEN value ELSE excluded.value END",
+                                -1, &raise, nullptr);
+    m_upsert = upsert;
+    m_raise = raise;
+    if (ru != SQLITE_OK || rr != SQLITE_OK) return fail(ru != SQLITE_OK ? ru : rr, OpenResult::NotAStore);
+    if (!loadValues(handle)) return fail(sqlite3_errcode(handle), OpenResult::NotAStore);
+    sqlite3_busy_timeout(handle, kWriteBusyMs);
+    return OpenResult::Ok;
+}
+
+// Takes every value of the file into memory; false when the table cannot be read through.
+bool UserDefault::loadValues(void* handle) {
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db(handle), "SELECT key, value FROM settings", -1, &all, nullptr) != SQLITE_OK) return false;
+    std::map<std::string, long long> values;
+    int rc;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        const unsigned char* key = sqlite3_column_text(all, 0);
+        if (key && sqlite3_column_type(all, 1) == SQLITE_INTEGER)
+            values[reinterpret_cast<const char*>(key)] = sqlite3_column_int64(all, 1);
+    }
+    sqlite3_finalize(all);
+    if (rc != SQLITE_DONE) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_values = std::move(values);
     return true;
 }
 
@@ -195,92 +293,205 @@ void UserDefault::moveAside() {
 }
 
 // When the store cannot be written, what can still be read from it is the run's starting point.
-void UserDefault::loadReadOnly() {
+// A store in WAL mode in a read-only place cannot make its shared-memory file: then the file is
+// read as one that nothing changes. That is not done while another program holds the file.
+void UserDefault::loadReadOnly(bool lockedByAnother) {
     if (!exists(m_path)) return;
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(m_path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* all = nullptr;
-        if (sqlite3_prepare_v2(handle, "SELECT key, value FROM settings", -1, &all, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(all) == SQLITE_ROW) {
-                const unsigned char* key = sqlite3_column_text(all, 0);
-                if (key && sqlite3_column_type(all, 1) == SQLITE_INTEGER)
-                    m_memory[reinterpret_cast<const char*>(key)] = sqlite3_column_int64(all, 1);
-            }
+    std::vector<const char*> ways = {"mode=ro"};
+    if (!lockedByAnother) ways.push_back("immutable=1");
+    for (const char* way : ways) {
+        sqlite3* handle = nullptr;
+        bool loaded = false;
+        if (sqlite3_open_v2(fileUri(m_path, way).c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_busy_timeout(handle, lockedByAnother ? 0 : kWriteBusyMs);
+            loaded = loadValues(handle);
         }
-        sqlite3_finalize(all);
+        sqlite3_close(handle);
+        if (loaded) return;
     }
-    sqlite3_close(handle);
 }
 
-bool UserDefault::readValue(const char* key, long long& out) {
-    if (!key) return false;
-    auto found = m_memory.find(key);
-    if (found != m_memory.end()) {
-        out = found->second;
-        return true;
-    }
-    if (!m_db) return false;
-    sqlite3_stmt* s = stmt(m_select);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    bool have = false;
-    if (sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
-        sqlite3_column_type(s, 0) == SQLITE_INTEGER) {
-        out = sqlite3_column_int64(s, 0);
-        have = true;
-    }
-    sqlite3_reset(s);
-    return have;
-}
-
-void UserDefault::writeValue(const char* key, long long value) {
-    if (!key) return;
-    if (!m_db) {
-        m_memory[key] = value;
-        return;
-    }
-    sqlite3_stmt* s = stmt(m_upsert);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    int rc = sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 2, value);
-    if (rc == SQLITE_OK) rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc == SQLITE_DONE) {
-        m_memory.erase(key);
-        if (commitListener()) commitListener()();
-        return;
-    }
-    m_memory[key] = value;
-    if (!m_writeFailureReported) {
-        m_writeFailureReported = true;
-        std::printf("Settings file %s could not be written (%s): settings are kept for this run only\n",
-                    m_path.c_str(), sqlite3_errmsg(db(m_db)));
-        std::fflush(stdout);
-    }
-}
+// ---- reading ------------------------------------------------------------------------------
 
 int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
-    long long value;
-    if (!readValue(key, value)) return defaultValue;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    if (!key) return defaultValue;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_values.find(key);
+    if (found == m_values.end()) return defaultValue;
+    return static_cast<int>(std::clamp<long long>(found->second, INT_MIN, INT_MAX));
 }
-
-void UserDefault::setIntegerForKey(const char* key, int value) { writeValue(key, value); }
 
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
-    long long value;
-    if (!readValue(key, value)) return defaultValue;
-    return value != 0;
+    if (!key) return defaultValue;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_values.find(key);
+    return found == m_values.end() ? defaultValue : found->second != 0;
 }
 
-void UserDefault::setBoolForKey(const char* key, bool value) { writeValue(key, value ? 1 : 0); }
-
 bool UserDefault::hasKey(const char* key) {
-    long long value;
-    return readValue(key, value);
+    if (!key) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_values.count(key) != 0;
+}
+
+// ---- setting ------------------------------------------------------------------------------
+
+void UserDefault::setIntegerForKey(const char* key, int value) { set(key, value, false); }
+
+void UserDefault::setIntegerAtLeastForKey(const char* key, int value) { set(key, value, true); }
+
+void UserDefault::setBoolForKey(const char* key, bool value) { set(key, value ? 1 : 0, false); }
+
+// The value is seen by reads at once and queued for the writer (or, with no writer, committed
+// here). A record already at least as large is not written again.
+void UserDefault::set(const char* key, long long value, bool atLeast) {
+    if (!key) return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto found = m_values.find(key);
+    if (atLeast && found != m_values.end() && found->second >= value) return;
+    m_values[key] = value;
+    if (!m_persistent) return;
+    if (m_writerRunning) {
+        // A set of the same key right behind another that is still waiting takes its place,
+        // so a file that stays busy does not gather one entry per landing. The front is under
+        // way and stays as it is.
+        if (m_queue.size() >= 2 && m_queue.back().key == key && m_queue.back().atLeast == atLeast) {
+            m_queue.back().value = value;
+            return;
+        }
+        m_queue.push_back({key, value, atLeast});
+        m_wake.notify_one();
+        return;
+    }
+    m_queue.push_back({key, value, atLeast});
+    lock.unlock();
+    commitQueueHere();
+}
+
+// With no writer thread: commits the queue in order on the calling thread. What fails stays
+// queued and is tried again at the next set or flush.
+void UserDefault::commitQueueHere() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_queue.empty()) {
+        const Pending next = m_queue.front();
+        lock.unlock();
+        const int rc = commit(next);
+        if (rc == SQLITE_DONE) notifyCommitted();
+        lock.lock();
+        if (rc != SQLITE_DONE) {
+            reportFailure(rc);
+            return;
+        }
+        m_queue.pop_front();
+    }
+    m_idle.notify_all();
+}
+
+// One set in a transaction of its own: committed to the file (synchronous=FULL) before it returns.
+int UserDefault::commit(const Pending& write) {
+    sqlite3_stmt* s = stmt(write.atLeast ? m_raise : m_upsert);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    int rc = sqlite3_bind_text(s, 1, write.key.c_str(), -1, SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 2, write.value);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc;
+}
+
+// One console line for a busy file, one for any other failure; called with the lock held.
+void UserDefault::reportFailure(int rc) {
+    if (isBusy(rc)) {
+        if (m_busyReported) return;
+        m_busyReported = true;
+        std::printf("Settings file %s is in use by another program: changes are saved once it is free\n",
+                    m_path.c_str());
+    } else {
+        if (m_failureReported) return;
+        m_failureReported = true;
+        std::printf("Settings file %s could not be written (%s): trying again, changes are kept for this run "
+                    "meanwhile\n",
+                    m_path.c_str(), sqlite3_errstr(rc));
+    }
+    std::fflush(stdout);
+}
+
+bool UserDefault::flush() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_writerRunning) {
+        lock.unlock();
+        if (m_persistent) commitQueueHere();
+        lock.lock();
+        return m_queue.empty();
+    }
+    return m_idle.wait_for(lock, kFlushPatience, [this] { return m_queue.empty(); });
+}
+
+// ---- the writer ---------------------------------------------------------------------------
+
+void UserDefault::startWriter() {
+#ifndef __EMSCRIPTEN__
+    m_writerRunning = true;
+    m_writer = std::thread([this] { writerLoop(); });
+#endif
+}
+
+// Lets the writer commit what is queued (trying for a while longer if the file is busy), then
+// ends it; later sets are committed on the calling thread.
+void UserDefault::stopWriter() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_writer.joinable()) return;
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_writer.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_writer = std::thread();
+    m_stop = false;
+}
+
+// Commits the queue front to back. A failed commit stays at the front and is tried again after a
+// pause that doubles up to two seconds; once asked to stop, the writer keeps trying for two
+// seconds more and then gives up with one line.
+void UserDefault::writerLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto pause = std::chrono::milliseconds(0);
+    std::chrono::steady_clock::time_point giveUpAt{};
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) break;
+        const Pending next = m_queue.front();
+        lock.unlock();
+        const int rc = commit(next);
+        if (rc == SQLITE_DONE) notifyCommitted();
+        lock.lock();
+        if (rc == SQLITE_DONE) {
+            m_queue.pop_front();
+            pause = std::chrono::milliseconds(0);
+            if (m_queue.empty()) m_idle.notify_all();
+            continue;
+        }
+        reportFailure(rc);
+        pause = pause.count() == 0 ? kFirstPause : std::min(pause * 2, kLongestPause);
+        if (m_stop) {
+            const auto now = std::chrono::steady_clock::now();
+            if (giveUpAt == std::chrono::steady_clock::time_point{}) giveUpAt = now + kClosePatience;
+            if (now >= giveUpAt) {
+                std::printf("Settings file %s: %zu changes could not be saved\n", m_path.c_str(), m_queue.size());
+                std::fflush(stdout);
+                m_queue.clear();
+                m_idle.notify_all();
+                break;
+            }
+            pause = std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(giveUpAt - now));
+        }
+        const bool wasStopping = m_stop;
+        m_wake.wait_for(lock, pause, [&] { return m_stop != wasStopping; });
+    }
+    // Still under the lock: a set from now on is committed by the thread that makes it.
+    m_writerRunning = false;
 }
 
 }  // namespace stage

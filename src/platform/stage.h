@@ -9,6 +9,7 @@
 #include "platform/GLView.h"
 #include "platform/HostCalls.h"
 #include "platform/JniHelper.h"
+#include "platform/KeyFocus.h"
 #include "platform/Label.h"
 #include "platform/Layer.h"
 #include "platform/Menu.h"

@@ -52,6 +52,8 @@ void GamePlayLayer::onTouchesBegan(const std::vector<Touch*>& touches) {
     const Vec2 p = touches.front()->getLocation();
     m_touchStart = p;
     m_repeatTimer = 0;
+    m_buttonTouch = touches.front()->getID();
+    m_buttonTouchDown = true;
     buttonPressedAction(toLayerSpace(p));
 }
 
@@ -181,7 +183,15 @@ void GamePlayLayer::onTouchesMoved(const std::vector<Touch*>& touches) {
 
 void GamePlayLayer::onTouchesEnded(const std::vector<Touch*>& touches) {
     if (touches.empty()) return;
-    if (!m_started || m_board->m_gameOver || m_paused) return;
+    bool buttonFingerLifted = false;
+    for (const Touch* touch : touches) buttonFingerLifted |= m_buttonTouchDown && touch->getID() == m_buttonTouch;
+    if (buttonFingerLifted) m_buttonTouchDown = false;
+    if (!m_started || m_board->m_gameOver || m_paused) {
+        // No gesture now, but the finger that held the buttons lets them go: none stays held
+        // behind the pause menu or the help popup.
+        if (buttonFingerLifted) resetButton();
+        return;
+    }
     const bool anyHeld =
         m_leftHeld || m_rightHeld || m_rotateLeftHeld || m_rotateRightHeld || m_fastDrop || m_downHeld || m_dropHeld;
     OptionLayer* options = OptionLayer::getInstance();

@@ -123,7 +123,7 @@ void GamePlayLayer::buildHud() {
     // 8. Speed panel and label.
     const float frameRight = framePos.x + frame.width / 2;
     addSprite(this, "gfx/Square1.png", frameRight, 560)->setRotation(90);
-    Label* speed = makeLabel("Speed:", 38);
+    Label* speed = makeLabel("Speed:", 32);  // "Speed: 19" fits the turned panel at this size
     speed->setAnchorPoint(Vec2(0, 0.5f));
     speed->setPosition(frameRight + 5, 365);
     addChild(speed, 3, kTagSpeedLabel);
@@ -326,7 +326,7 @@ void GamePlayLayer::updateScoreColume(float) {
         }
         break;
     case 1:
-        if (score >= 2 * target / 3) {
+        if (score >= 2LL * target / 3) {   // wide: any stored best fits
             award({{2, 618.5f, 869, 0.7f, "sfx/star_1.ogg"}, {3, 590.5f, 869, 0.9f, "sfx/star_2.ogg"}});
             m_starsShown = 2;
         }

@@ -6,10 +6,10 @@
 #include "platform/stage.h"
 #include "play/GamePlayLayer.h"
 #include "play/GorvelBoard.h"
+#include "play/MenuLayer.h"
+#include "play/TutLayer.h"
 #include "progress/GameOverLayer.h"
-#include "screens/MenuLayer.h"
 #include "screens/OptionLayer.h"
-#include "screens/TutLayer.h"
 
 using namespace stage;
 

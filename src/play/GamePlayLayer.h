@@ -11,11 +11,11 @@
 
 #include <vector>
 
+#include "platform/KeyFocus.h"
 #include "platform/Layer.h"
 #include "platform/MotionStreak.h"
 #include "platform/Ref.h"
 #include "platform/Types.h"
-#include "screens/KeyFocus.h"
 
 namespace stage {
 class Label;
@@ -134,6 +134,8 @@ public:
 
     // ---- controls state -----------------------------------------------------------------------
     bool m_touchDown = false;
+    intptr_t m_buttonTouch = 0;                    // the finger that last pressed the buttons
+    bool m_buttonTouchDown = false;                // ... while it is still down
     stage::Vec2 m_touchStart;                      // design points, y up
     stage::Vec2 m_lastTouch;
     bool m_leftHeld = false, m_rightHeld = false, m_downHeld = false, m_dropHeld = false;
@@ -173,7 +175,7 @@ private:
     bool pressKey(stage::Key key);
     void turnByKey(int direction, bool held);
 
-    KeyFocus m_keyFocus;                           // over the buttons of an open popup
+    stage::KeyFocus m_keyFocus;                           // over the buttons of an open popup
 };
 
 // The scene of a game: holds one play layer.

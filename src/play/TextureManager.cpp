@@ -59,6 +59,16 @@ TextureManager* TextureManager::getInstance() {
     return m_sInstance;
 }
 
+void TextureManager::destroyInstance() {
+    delete m_sInstance;
+    m_sInstance = nullptr;
+}
+
+TextureManager::~TextureManager() {
+    for (const Slot& slot : kSlots)
+        if (Texture2D* texture = this->*slot.texture) texture->release();
+}
+
 // Loads every picture of the table, in order; a missing one leaves its slot null.
 TextureManager::TextureManager() {
     TextureCache* cache = TextureCache::getInstance();

@@ -11,6 +11,7 @@ class Texture2D;
 class TextureManager {
 public:
     static TextureManager* getInstance();
+    static void destroyInstance();                 // lets go of every picture it holds
 
     // Block picture of a colour number 1..8 (7 and 8 share one); null for any other number.
     stage::Texture2D* brickTexture(int colour) const;
@@ -71,6 +72,6 @@ public:
 
 private:
     TextureManager();
-    ~TextureManager() = default;
+    ~TextureManager();
     static TextureManager* m_sInstance;
 };

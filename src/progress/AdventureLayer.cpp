@@ -129,8 +129,9 @@ Sprite* AdventureLayer::createLevelPicture(int level, bool locked, int stars) {
         plate->addChild(number);
     }
     const float starX[3] = {25, 57, 89};
+    const int earned = locked ? 0 : stars;   // a locked level shows none, whatever is stored
     for (int k = 0; k < 3; ++k) {
-        Rect cut = k < stars ? Rect(30, 60, 30, 30) : Rect(0, 60, 30, 30);
+        Rect cut = k < earned ? Rect(30, 60, 30, 30) : Rect(0, 60, 30, 30);
         auto* mark = Sprite::createWithTexture(textures->m_adventureLevelImage, cut);
         mark->setPosition(starX[k], 22);
         plate->addChild(mark);

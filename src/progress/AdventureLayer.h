@@ -2,8 +2,8 @@
 // levels, and the world's total score.
 #pragma once
 
+#include "platform/KeyFocus.h"
 #include "platform/stage.h"
-#include "screens/KeyFocus.h"
 
 class AdventureLayer : public stage::LayerColor {
 public:
@@ -22,7 +22,7 @@ public:
 private:
     stage::Menu* createLevelButton(int level, bool locked, int stars);
     stage::Sprite* createLevelPicture(int level, bool locked, int stars);
-    KeyFocus m_keyFocus;
+    stage::KeyFocus m_keyFocus;
 };
 
 class AdventureScene : public stage::Scene {

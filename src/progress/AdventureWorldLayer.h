@@ -1,8 +1,8 @@
 // The world select screen: Amateur, Pro and Master fly in from the sides.
 #pragma once
 
+#include "platform/KeyFocus.h"
 #include "platform/stage.h"
-#include "screens/KeyFocus.h"
 
 class AdventureWorldLayer : public stage::LayerColor {
 public:
@@ -24,7 +24,7 @@ private:
     stage::Menu* m_amateur = nullptr;
     stage::Menu* m_pro = nullptr;
     stage::Menu* m_master = nullptr;
-    KeyFocus m_keyFocus;
+    stage::KeyFocus m_keyFocus;
 };
 
 class AdventureWorldScene : public stage::Scene {

@@ -1,4 +1,5 @@
-// The settings store wrapper: every save is committed by the store at once.
+// The settings store wrapper: every save is seen by the next read at once, and the store commits
+// it to its file in the background.
 #include "progress/FileOperation.h"
 
 #include "platform/UserDefault.h"
@@ -21,6 +22,10 @@ bool FileOperation::loadBool(const char* key) {
 
 void FileOperation::saveInteger(const char* key, int value) {
     stage::UserDefault::getInstance()->setIntegerForKey(key, value);
+}
+
+void FileOperation::saveIntegerAtLeast(const char* key, int value) {
+    stage::UserDefault::getInstance()->setIntegerAtLeastForKey(key, value);
 }
 
 int FileOperation::loadInteger(const char* key) {

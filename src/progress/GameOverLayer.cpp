@@ -53,6 +53,13 @@ GameOverLayer* GameOverLayer::getInstance() {
     return m_sInstance;
 }
 
+void GameOverLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
+}
+
 GameOverLayer* GameOverLayer::create() { return stage::autoreleaseIfInit(new GameOverLayer()); }
 
 bool GameOverLayer::init() { return LayerColor::initWithColor(Color4B(0, 0, 0, 0)); }
@@ -127,7 +134,8 @@ void GameOverLayer::initGameOver() {
     replay->setPosition(360, 440);
     m_panel->addChild(replay, 1, kReplayButton);
 
-    auto* bonus = Label::create("Time Remain: ", kFont, 35);
+    // Small enough that "Time Remain: 271" ends left of a four-digit count on the same row.
+    auto* bonus = Label::create("Time Remain: ", kFont, 22);
     bonus->setAnchorPoint(Vec2(0, 0.5f));
     bonus->setColor(Color3B(84, 209, 232));
     bonus->setPosition(kBonusLinePosition);
@@ -255,11 +263,11 @@ void GameOverLayer::countTick(float) {
     static_cast<Label*>(m_panel->getChildByTag(kCountLabel))->setString(std::to_string(m_shownScore));
 
     if (m_starsShown >= 3) return;
-    int r = m_bestScore;
+    const int r = m_bestScore;   // two thirds of it are taken wide: any stored best fits
     if (m_starsShown == 0 && m_shownScore >= r / 3) {
         popStar(kStarLeft, "sfx/star_1.ogg");
         m_starsShown = 1;
-    } else if (m_starsShown == 1 && m_shownScore >= (2 * r) / 3) {
+    } else if (m_starsShown == 1 && m_shownScore >= 2LL * r / 3) {
         popStar(kStarMiddle, "sfx/star_2.ogg");
         m_starsShown = 2;
     } else if (m_starsShown == 2 && m_shownScore >= r) {

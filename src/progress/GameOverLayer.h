@@ -7,6 +7,8 @@
 class GameOverLayer : public stage::LayerColor {
 public:
     static GameOverLayer* getInstance();
+    // Detaches and releases the one instance; the next getInstance builds it anew.
+    static void destroyInstance();
     static GameOverLayer* create();
     bool init() override;
 

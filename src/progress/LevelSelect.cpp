@@ -3,6 +3,8 @@
 // Contents: single instance · mode and level · level rows · saved progress.
 #include "progress/LevelSelect.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -26,6 +28,14 @@ std::string adventureKey(const char* prefix, int world, int level) {
     return adventureKey(prefix, world) + std::to_string(level);
 }
 
+// Stored numbers are read as the nearest value the game can have written: another program or a
+// damaged file may hold anything. The stored value itself is left as it is.
+int storedScore(const char* key) { return std::max(0, FileOperation::getInstance()->loadInteger(key)); }
+
+int storedInRange(const std::string& key, int low, int high) {
+    return std::clamp(FileOperation::getInstance()->loadInteger(key.c_str()), low, high);
+}
+
 }  // namespace
 
 // ---- single instance ----------------------------------------------------------------------
@@ -35,6 +45,11 @@ LevelSelect* LevelSelect::m_sInstance = nullptr;
 LevelSelect* LevelSelect::getInstance() {
     if (!m_sInstance) m_sInstance = new LevelSelect();
     return m_sInstance;
+}
+
+void LevelSelect::destroyInstance() {
+    delete m_sInstance;
+    m_sInstance = nullptr;
 }
 
 // ---- mode and level -----------------------------------------------------------------------
@@ -147,75 +162,87 @@ void LevelSelect::applyLevelRow(int world, int level) {
 
 // ---- saved progress -----------------------------------------------------------------------
 
-// Best score of the current mode, or of the current Adventure level.
+// Best score of the current mode, or of the current Adventure level; never below 0.
 int LevelSelect::getHighScore(int skip) {
     if (skip != 0) return 0;
-    FileOperation* store = FileOperation::getInstance();
     switch (m_mode) {
         case 1:
-            return store->loadInteger(kClassicKey);
+            return storedScore(kClassicKey);
         case 2:
-            return store->loadInteger(kChallengeKey);
+            return storedScore(kChallengeKey);
         case 3:
-            return store->loadInteger(adventureKey(kLevelScoreKey, m_world, m_level).c_str());
+            return storedScore(adventureKey(kLevelScoreKey, m_world, m_level).c_str());
         default:
             return 0;
     }
 }
 
-// Overwrites the best score of the mode or level; the callers compare first.
+// Stores the best score of the mode or level. The callers compare first; the store still keeps
+// a higher record that another copy of the game saved meanwhile.
 void LevelSelect::saveHighScore(int score, int skip) {
     if (skip != 0) return;
     FileOperation* store = FileOperation::getInstance();
     switch (m_mode) {
         case 1:
-            store->saveInteger(kClassicKey, score);
+            store->saveIntegerAtLeast(kClassicKey, score);
             break;
         case 2:
-            store->saveInteger(kChallengeKey, score);
+            store->saveIntegerAtLeast(kChallengeKey, score);
             break;
         case 3:
-            store->saveInteger(adventureKey(kLevelScoreKey, m_world, m_level).c_str(), score);
+            store->saveIntegerAtLeast(adventureKey(kLevelScoreKey, m_world, m_level).c_str(), score);
             break;
         default:
             break;
     }
 }
 
-// Highest level won in the current world.
+// Highest level won in the current world, 0 to 20.
 int LevelSelect::getLevelComplete() {
-    return FileOperation::getInstance()->loadInteger(adventureKey(kLevelCompleteKey, m_world).c_str());
+    return storedInRange(adventureKey(kLevelCompleteKey, m_world), 0, 20);
 }
 
 // Raises the highest level won in the current world; never lowers it.
 void LevelSelect::saveLevelComplete(int level) {
     if (m_mode != 3) return;
     if (level > getLevelComplete())
-        FileOperation::getInstance()->saveInteger(adventureKey(kLevelCompleteKey, m_world).c_str(), level);
+        FileOperation::getInstance()->saveIntegerAtLeast(adventureKey(kLevelCompleteKey, m_world).c_str(), level);
 }
 
+// Stars of a level of the current world, 0 to 3.
 int LevelSelect::getLevelStar(int level) {
-    return FileOperation::getInstance()->loadInteger(adventureKey(kLevelStarKey, m_world, level).c_str());
+    return storedInRange(adventureKey(kLevelStarKey, m_world, level), 0, 3);
 }
 
 // Keeps the larger of the stored and the new star count of the current level.
 void LevelSelect::saveLevelStar(int stars) {
     if (m_mode != 3) return;
     if (stars > getLevelStar(m_level))
-        FileOperation::getInstance()->saveInteger(adventureKey(kLevelStarKey, m_world, m_level).c_str(),
-                                                  stars);
+        FileOperation::getInstance()->saveIntegerAtLeast(adventureKey(kLevelStarKey, m_world, m_level).c_str(),
+                                                         stars);
 }
 
 int LevelSelect::getLevelScore(int level) {
-    return FileOperation::getInstance()->loadInteger(adventureKey(kLevelScoreKey, m_world, level).c_str());
+    return storedScore(adventureKey(kLevelScoreKey, m_world, level).c_str());
 }
 
-// Sum of the stored scores of a world's twenty levels; the current world is kept.
+// Sum of the stored scores of a world's twenty levels, held at the largest int; the current
+// world is kept.
 int LevelSelect::getTotalScore(int world) {
     const int saved = m_world;
     m_world = world;
-    int total = 0;
+    long long total = 0;
     for (int level = 1; level <= 20; ++level) total += getLevelScore(level);
+    m_world = saved;
+    return int(std::min<long long>(total, INT_MAX));
+}
+
+// Sum of the stored stars of a world's twenty levels; the current world is kept.
+int LevelSelect::getTotalStars(int world) {
+    const int saved = m_world;
+    m_world = world;
+    int total = 0;
+    for (int level = 1; level <= 20; ++level) total += getLevelStar(level);
     m_world = saved;
     return total;
 }

@@ -9,6 +9,7 @@
 class LevelSelect {
 public:
     static LevelSelect* getInstance();
+    static void destroyInstance();             // forgets the mode and level state
 
     // ---- mode and level ---------------------------------------------------------------------
     void setMode(int mode);                // selects a mode, clears the goal
@@ -27,6 +28,7 @@ public:
     void saveLevelStar(int stars);
     int getLevelScore(int level);
     int getTotalScore(int world);
+    int getTotalStars(int world);                  // stars of a world's twenty levels
 
     // ---- state, read directly by the play code ----------------------------------------------
     bool m_speedUp = false;

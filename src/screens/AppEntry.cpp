@@ -7,11 +7,19 @@
 
 #include "platform/stage.h"
 #include "play/GamePlayLayer.h"
+#include "play/MenuLayer.h"
+#include "play/TextureManager.h"
+#include "play/TutLayer.h"
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
-#include "screens/MenuLayer.h"
+#include "screens/ExitLayer.h"
 #include "screens/NewGameLayer.h"
+#include "screens/OptionLayer.h"
+#include "screens/RateLayer.h"
+#include "screens/RecordsLayer.h"
 #include "services/Scoreloop.h"
+#include "services/SoundManager.h"
+#include "services/Utils.h"
 
 using namespace stage;
 
@@ -134,15 +142,39 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-// Nothing is saved here: every change reached the store when it was made.
+// Every change reached the store when it was made; here the store's file catches up with it,
+// since a phone may end an application in the background without a word.
 void AppDelegate::applicationDidEnterBackground() {
     Director::getInstance()->stopAnimation();
     AudioEngine::getInstance()->pauseBackgroundMusic();
+    UserDefault::getInstance()->flush();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     Director::getInstance()->startAnimation();
     AudioEngine::getInstance()->resumeBackgroundMusic();
+}
+
+void appShutdown() {
+    Director::getInstance()->purge();
+    GLView::getInstance()->reset();
+    ExitLayer::destroyInstance();
+    RateLayer::destroyInstance();
+    RecordsLayer::destroyInstance();
+    OptionLayer::destroyInstance();
+    MenuLayer::destroyInstance();
+    TutLayer::destroyInstance();
+    GameOverLayer::destroyInstance();
+    AutoreleasePool::getInstance()->drain();
+    TextureManager::destroyInstance();
+    TextureCache::getInstance()->removeUnusedTextures();
+    LevelSelect::destroyInstance();
+    SoundManager::destroyInstance();
+    AudioEngine::destroyInstance();
+    UserDefault::destroyInstance();
+    HostCalls::install(nullptr);
+    s_startMode = {};
+    clearSeedOverride();
 }
 
 // ---- the host's natives ----------------------------------------------------------------------
@@ -159,7 +191,14 @@ void hostGameOver() {
     LevelSelect* state = LevelSelect::getInstance();
     const bool adventureChosen = state->m_mode == 3 && state->m_world >= 1 && state->m_world <= 3 &&
                                  state->m_level >= 1 && state->m_level <= 20;
-    if (state->m_mode != 1 && state->m_mode != 2 && !adventureChosen) chooseClassic(state);
+    if (adventureChosen) {
+        // The world select and the level grid clear the goal on the way back: set the level
+        // again as its level button does.
+        state->setMode(3);
+        state->setLevel(state->m_level);
+    } else if (state->m_mode != 1 && state->m_mode != 2) {
+        chooseClassic(state);
+    }
     GameOverLayer::getInstance()->replayFunc();
 }
 

@@ -17,6 +17,12 @@ bool parseStartMode(const std::string& mode);
 // line) and an empty one clears it.
 void setStartMode(const std::string& mode);
 
+// Ends the game as the end of the process would and leaves nothing behind: the scene and every
+// popup released, the mode and level state, the sounds and the start option forgotten, the
+// store closed (everything it was given is on disk) and the host's answers uninstalled. A
+// later appInit launches afresh.
+void appShutdown();
+
 // What the host's natives do (HostEntries.cpp forwards to these):
 int hostGetScore(int type);                        // Game.getScore: a leaderboard score
 void hostExitGame();                               // Vantreo.exitGame: the director ends

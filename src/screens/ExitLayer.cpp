@@ -17,11 +17,18 @@ ExitLayer* ExitLayer::getInstance() {
     return m_sInstance;
 }
 
+void ExitLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
+}
+
 ExitLayer* ExitLayer::create() { return stage::autoreleaseIfInit(new ExitLayer()); }
 
 void ExitLayer::initExit() {
     build({"gfx/ExitBoard.png", "gfx/ExitBoardLabel.png", "gfx/ExitButtons.png", Rect(260, 0, 260, 100),
-           Rect(0, 0, 260, 100), 540, menuHandler(&ExitLayer::yesButtonCallBack)});
+           Rect(0, 0, 260, 100), 540, menuHandler(&ExitLayer::yesButtonCallBack), true});
 }
 
 // The popup stays open; what follows is the host's: the phone's may answer with its exitGame

@@ -1,5 +1,5 @@
 // The title screen: four big buttons fly in from the sides, two small ones sit at the bottom;
-// the options, rate and exit popups open over it.
+// the options, rate, exit and records popups open over it.
 #include "screens/NewGameLayer.h"
 
 #include "play/TextureManager.h"
@@ -7,6 +7,7 @@
 #include "screens/ExitLayer.h"
 #include "screens/OptionLayer.h"
 #include "screens/RateLayer.h"
+#include "screens/RecordsLayer.h"
 #include "screens/SelectModeLayer.h"
 #include "services/AdsManager.h"
 #include "services/Scoreloop.h"
@@ -167,7 +168,7 @@ void NewGameLayer::animationOut() {
 // Title buttons still receive touches under a popup, so each handler checks first.
 bool NewGameLayer::anyPopupOpen() const {
     return OptionLayer::getInstance()->isOpen() || RateLayer::getInstance()->isOpen() ||
-           ExitLayer::getInstance()->isOpen();
+           ExitLayer::getInstance()->isOpen() || RecordsLayer::getInstance()->isOpen();
 }
 
 void NewGameLayer::playButtonCallBack(Ref*) {
@@ -193,7 +194,9 @@ void NewGameLayer::leaderBoardCallBack(Ref*) {
 
 // Pressed again while the options are open, it only clicks.
 void NewGameLayer::optionButtonCallBack(Ref*) {
-    if (RateLayer::getInstance()->isOpen() || ExitLayer::getInstance()->isOpen()) return;
+    if (RateLayer::getInstance()->isOpen() || ExitLayer::getInstance()->isOpen() ||
+        RecordsLayer::getInstance()->isOpen())
+        return;
     click();
     OptionLayer* options = OptionLayer::getInstance();
     if (options->isOpen()) return;
@@ -220,15 +223,19 @@ bool NewGameLayer::keyPressed(Key key) {
     if (OptionLayer::getInstance()->isOpen()) root = OptionLayer::getInstance();
     else if (RateLayer::getInstance()->isOpen()) root = RateLayer::getInstance();
     else if (ExitLayer::getInstance()->isOpen()) root = ExitLayer::getInstance();
+    else if (RecordsLayer::getInstance()->isOpen()) root = RecordsLayer::getInstance();
     return m_keyFocus.keyPressed(key, root);
 }
 
-// Closes the first open popup (options, rate, exit), else asks whether to leave.
+// Closes the first open popup (records, options, rate, exit), else asks whether to leave.
 void NewGameLayer::keyBackClicked() {
     OptionLayer* options = OptionLayer::getInstance();
     RateLayer* rate = RateLayer::getInstance();
     ExitLayer* exitPopup = ExitLayer::getInstance();
-    if (options->isOpen()) {
+    RecordsLayer* records = RecordsLayer::getInstance();
+    if (records->isOpen()) {
+        records->closeButtonCallBack(this);
+    } else if (options->isOpen()) {
         options->closeButtonCallBack(this);
     } else if (rate->isOpen()) {
         rate->noButtonCallBack(this);

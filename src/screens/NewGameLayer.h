@@ -2,8 +2,8 @@
 // back key closes an open popup or asks whether to leave.
 #pragma once
 
+#include "platform/KeyFocus.h"
 #include "platform/stage.h"
-#include "screens/KeyFocus.h"
 
 class NewGameLayer : public stage::LayerColor {
 public:
@@ -31,7 +31,7 @@ public:
 
 private:
     bool anyPopupOpen() const;                     // options, rate or exit popup
-    KeyFocus m_keyFocus;
+    stage::KeyFocus m_keyFocus;
 };
 
 class NewGameScene : public stage::Scene {

@@ -34,6 +34,13 @@ OptionLayer* OptionLayer::getInstance() {
     return m_sInstance;
 }
 
+void OptionLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
+}
+
 OptionLayer* OptionLayer::create() { return stage::autoreleaseIfInit(new OptionLayer()); }
 
 bool OptionLayer::init() { return LayerColor::init(); }
@@ -144,24 +151,41 @@ void OptionLayer::musicButtonCallBack(Ref* sender) {
     case 5: m_forecast = !m_forecast; break;
     default: break;
     }
+    if (tag >= 1 && tag <= 5) m_unsaved = true;
     showOption();
 }
 
-// All five back on; the music volume stays where it is.
+// All five back on. Music on means full volume, as its row makes it: a theme silenced by the
+// music switch is heard again.
 void OptionLayer::restoreDefault(Ref*) {
     SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
     m_music = m_sfx = m_gesture = m_rotate = m_forecast = true;
+    if (AudioEngine::getInstance()->getBackgroundMusicVolume() != 1.0f) SoundManager::getInstance()->SetVolume(1.0f);
+    m_unsaved = true;
     showOption();
 }
 
-// The only place the switches reach the store.
 void OptionLayer::closeButtonCallBack(Ref*) {
     SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
+    save();
+    animationOut();
+}
+
+// Writes the switches when they changed since the last save.
+void OptionLayer::save() {
+    if (!m_unsaved) return;
+    m_unsaved = false;
     FileOperation* store = FileOperation::getInstance();
     store->saveBool(kKeys[0], m_music);
     store->saveBool(kKeys[1], m_sfx);
     store->saveBool(kKeys[2], m_gesture);
     store->saveBool(kKeys[3], m_rotate);
     store->saveBool(kKeys[4], m_forecast);
-    animationOut();
+}
+
+// However the popup goes (its close button, the back key through the pause menu, the pause
+// menu's other buttons, the scene below it leaving), what it shows is kept.
+void OptionLayer::onExit() {
+    save();
+    LayerColor::onExit();
 }

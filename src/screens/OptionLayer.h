@@ -9,6 +9,8 @@ class OptionLayer : public stage::LayerColor {
 public:
     // Created, retained for the life of the process and built on first use.
     static OptionLayer* getInstance();
+    // Detaches and releases the one instance; the next getInstance builds it anew.
+    static void destroyInstance();
     static OptionLayer* create();
     bool init() override;
 
@@ -23,6 +25,7 @@ public:
     void musicButtonCallBack(stage::Ref* sender);  // every row button; the sender's tag says which
     void restoreDefault(stage::Ref* sender);
     void closeButtonCallBack(stage::Ref* sender);
+    void onExit() override;                        // saves what it shows
 
     bool m_music = true;
     bool m_sfx = true;
@@ -38,6 +41,8 @@ public:
 
 private:
     static OptionLayer* m_sInstance;
+    void save();
+    bool m_unsaved = false;                        // a switch changed since the last save
     stage::Sprite* m_dim = nullptr;
     stage::Sprite* m_board = nullptr;
     stage::Label* m_directionLabel = nullptr;

@@ -16,6 +16,13 @@ RateLayer* RateLayer::getInstance() {
     return m_sInstance;
 }
 
+void RateLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
+}
+
 RateLayer* RateLayer::create() { return stage::autoreleaseIfInit(new RateLayer()); }
 
 void RateLayer::initRate() {

@@ -1,8 +1,8 @@
 // The mode select screen: Classic and Challenge, and a way back to the title.
 #pragma once
 
+#include "platform/KeyFocus.h"
 #include "platform/stage.h"
-#include "screens/KeyFocus.h"
 
 class SelectModeLayer : public stage::LayerColor {
 public:
@@ -27,7 +27,7 @@ private:
     // The screen's band: Y shifts of the parked buttons and where they come to rest.
     float m_classicShift = 0, m_challengeShift = 0;
     float m_classicX = 220, m_challengeX = 430;
-    KeyFocus m_keyFocus;
+    stage::KeyFocus m_keyFocus;
 };
 
 class SelectModeScene : public stage::Scene {

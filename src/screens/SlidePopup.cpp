@@ -48,6 +48,9 @@ void SlidePopup::build(const Look& look) {
     Menu* no = utils->creataNormalButton(look.buttons, look.buttons, this, menuHandler(&SlidePopup::noButtonCallBack),
                                          look.noRect, look.noRect, true, Vec2(0, 0));
     no->setPosition(220, look.buttonsY);
+    if (look.focusRestsOnNo)
+        for (Node* child : no->getChildren())
+            if (auto* item = dynamic_cast<MenuItem*>(child)) item->setFocusRest(true);
     m_panel->addChild(no);
 
     reset();

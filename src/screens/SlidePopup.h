@@ -28,6 +28,7 @@ protected:
         stage::Rect yesRect, noRect;
         float buttonsY;
         stage::MenuHandler yesHandler;
+        bool focusRestsOnNo = false;               // Enter pressed at once answers no
     };
     void build(const Look& look);
 };

@@ -1,6 +1,8 @@
 // The host's leaderboard: opening it and answering its score queries.
 #include "services/Scoreloop.h"
 
+#include <algorithm>
+
 #include "platform/HostCalls.h"
 #include "progress/FileOperation.h"
 #include "progress/LevelSelect.h"
@@ -16,13 +18,13 @@ void Scoreloop::openLeaderBoard() {
     stage::HostCalls::get()->openLeaderBoard();
 }
 
-// The score the host shows on a leaderboard; the Master total is never asked for.
+// The score the host shows on a leaderboard, never below 0; the Master total is never asked for.
 int Scoreloop::getHighScore(int type) {
     switch (type) {
         case 1:
-            return FileOperation::getInstance()->loadInteger("sd_vantreolite_data_gameplay_classic");
+            return std::max(0, FileOperation::getInstance()->loadInteger("sd_vantreolite_data_gameplay_classic"));
         case 2:
-            return FileOperation::getInstance()->loadInteger("sd_vantreolite_data_gameplay_challenge");
+            return std::max(0, FileOperation::getInstance()->loadInteger("sd_vantreolite_data_gameplay_challenge"));
         case 3:
             return LevelSelect::getInstance()->getTotalScore(1);
         case 4:

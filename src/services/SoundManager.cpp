@@ -32,6 +32,11 @@ SoundManager* SoundManager::getInstance() {
     return m_sInstance;
 }
 
+void SoundManager::destroyInstance() {
+    delete m_sInstance;
+    m_sInstance = nullptr;
+}
+
 SoundManager::SoundManager() {
     SMLoadSound();
 }

@@ -8,6 +8,7 @@ class Node;
 class SoundManager {
 public:
     static SoundManager* getInstance();  // preloads every sound on creation
+    static void destroyInstance();
 
     void SMLoadSound();
     void SMPlaySoundE(const char* file);              // an effect, once, if effects are on

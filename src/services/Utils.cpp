@@ -21,6 +21,11 @@ void setSeedOverride(long seed) {
     g_seedOverride = seed;
 }
 
+void clearSeedOverride() {
+    g_hasSeedOverride = false;
+    g_seedOverride = 0;
+}
+
 bool hasSeedOverride() {
     return g_hasSeedOverride;
 }

@@ -32,5 +32,6 @@ private:
 
 // A fixed random seed for every play screen instead of the time of day (--seed, tests).
 void setSeedOverride(long seed);
+void clearSeedOverride();                          // back to the time of day
 bool hasSeedOverride();
 long seedOverride();

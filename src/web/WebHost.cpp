@@ -31,7 +31,12 @@ stage::KeypadDispatcher* keypad() { return stage::Director::getInstance()->getKe
 
 // The page's callbacks, when it defines them.
 EM_JS(void, tellFirstFrame, (), { if (typeof Module.onFirstFrame === 'function') Module.onFirstFrame(); });
-EM_JS(void, tellExitGame, (), { if (typeof Module.onExitGame === 'function') Module.onExitGame(); });
+// Leaving waits for the store's last write to reach IndexedDB.
+EM_JS(void, tellExitGame, (), {
+    var leave = function() { if (typeof Module.onExitGame === 'function') Module.onExitGame(); };
+    if (typeof Module.quorrinWhenStored === 'function') Module.quorrinWhenStored(leave);
+    else leave();
+});
 
 EM_JS(double, viewportWidth, (), { return window.innerWidth || document.documentElement.clientWidth || 0; });
 EM_JS(double, viewportHeight, (), { return window.innerHeight || document.documentElement.clientHeight || 0; });

@@ -51,6 +51,20 @@ Module.quorrinSyncStore = function() {
   setTimeout(function() { storage.scheduled = false; quorrinWriteStore(); }, 0);
 };
 
+// Calls done once every write asked for so far has reached IndexedDB (the page may be left then).
+Module.quorrinWhenStored = function(done) {
+  var storage = Module.quorrinStorage;
+  if (!storage.syncing && !storage.scheduled && !storage.again) { done(); return; }
+  (storage.waiting = storage.waiting || []).push(done);
+};
+
+function quorrinStoreSettled() {
+  var storage = Module.quorrinStorage;
+  var waiting = storage.waiting || [];
+  storage.waiting = [];
+  waiting.forEach(function(done) { done(); });
+}
+
 function quorrinWriteStore() {
   var storage = Module.quorrinStorage;
   storage.syncing = true;
@@ -61,6 +75,7 @@ function quorrinWriteStore() {
       console.log('quorrin: progress could not be saved (' + (err.message || err) + ')');
     }
     if (storage.again) { storage.again = false; Module.quorrinSyncStore(); }
+    else quorrinStoreSettled();
   });
 }
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,15 +50,28 @@ inline pid_t startProgram(const std::vector<std::string>& args, const std::vecto
     _exit(127);
 }
 
-// env: variables to set ("NAME=value") or to remove ("NAME" with no '=').
+// env: variables to set ("NAME=value") or to remove ("NAME" with no '='). A child still
+// running after timeoutSeconds (0: no limit) is killed; its status is then -1.
 inline ProgramResult runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                                const std::filesystem::path& workDir) {
+                                const std::filesystem::path& workDir, double timeoutSeconds = 0) {
     ProgramResult result;
     const std::filesystem::path outFile = workDir / "child.out", errFile = workDir / "child.err";
     pid_t pid = startProgram(args, env, workDir, outFile, errFile);
     if (pid < 0) return result;
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (timeoutSeconds > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            usleep(20000);
+        }
+    } else {
+        waitpid(pid, &status, 0);
+    }
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     result.out = readWhole(outFile);
     result.err = readWhole(errFile);

@@ -7,6 +7,7 @@
 
 #include "desktop/Options.h"
 #include "desktop/Program.h"
+#include "platform/UserDefault.h"
 
 namespace fs = std::filesystem;
 
@@ -14,10 +15,10 @@ namespace {
 
 class ExecutableTest : public ::testing::Test {
 protected:
-    ProgramResult run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    ProgramResult run(std::vector<std::string> args, std::vector<std::string> env = {}, double timeout = 0) {
         args.insert(args.begin(), QUORRIN_EXECUTABLE);
         env.push_back("QUORRIN_DATA_DIR=" + (dir.path / "data").string());
-        return runProgram(args, env, dir.path);
+        return runProgram(args, env, dir.path, timeout);
     }
     fs::path write(const std::string& name, const std::string& text) {
         fs::path p = dir.path / name;
@@ -55,12 +56,29 @@ TEST_F(ExecutableTest, bad_options_exit_non_zero_naming_the_option) {
     }
 }
 
+// A player's machine without a display: no DISPLAY, and no driver named, so that SDL falls back
+// to a driver that shows nothing; or the X11 driver asked for by name. Either way the game says
+// so in one line of its own and exits, instead of playing where nobody sees it.
 TEST_F(ExecutableTest, a_window_without_a_display_explains_how_to_play) {
-    ProgramResult r = run({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--headless --script"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
+    const std::vector<std::string> environments[] = {
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"},
+    };
+    for (const auto& env : environments) {
+        SCOPED_TRACE(env.back());
+        ProgramResult r = run({}, env, 60);
+        EXPECT_GT(r.status, 0) << "killed after a minute: it kept running";
+        std::istringstream err(r.err);
+        int ours = 0;
+        for (std::string line; std::getline(err, line);) {
+            if (line.rfind("quorrin:", 0) != 0) continue;  // the system's own libraries may add theirs
+            ++ours;
+            EXPECT_NE(line.find("no display"), std::string::npos) << line;
+            EXPECT_NE(line.find("--headless --script"), std::string::npos) << line;
+            EXPECT_NE(line.find("xvfb-run"), std::string::npos) << line;
+        }
+        EXPECT_EQ(ours, 1) << r.err;
+    }
 }
 
 TEST_F(ExecutableTest, a_missing_script_or_a_bad_line_fails_with_the_place) {
@@ -122,4 +140,28 @@ TEST_F(ExecutableTest, the_same_seed_and_script_give_the_same_sound_log) {
     }
     EXPECT_FALSE(logs[0].empty());
     EXPECT_EQ(logs[0], logs[1]);
+}
+
+// The exit popup's yes ends the game: the script stops there with success, nothing after it
+// runs, and the options changed on the way are in the store for the next launch.
+TEST_F(ExecutableTest, exit_popup_yes_ends_the_game_with_the_store_kept) {
+    const fs::path after = dir.path / "after.png";
+    const fs::path script = write("exit.txt",
+                                  "wait 2.5\n"
+                                  "tap 360 525\n"          // options
+                                  "wait 0.5\n"
+                                  "tap 327 654\n"          // the gestures row off
+                                  "back\n"                 // closes the options
+                                  "wait 0.5\n"
+                                  "back\n"                 // the exit popup
+                                  "wait 1.5\n"
+                                  "tap 500 540\n"          // yes
+                                  "wait 1\n"
+                                  "shot " + after.string() + "\n");
+    ProgramResult r = run({"--headless", "--script", script.string()}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(after)) << "the game ended before the shot";
+    stage::UserDefault::setDataDir((dir.path / "data").string());
+    EXPECT_FALSE(stage::UserDefault::getInstance()->getBoolForKey("sd_vantreolite_data_option_gesture", true));
+    stage::UserDefault::destroyInstance();
 }

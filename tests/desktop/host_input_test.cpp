@@ -16,9 +16,9 @@
 #include "play/BrickObject.h"
 #include "play/GamePlayLayer.h"
 #include "play/GorvelBoard.h"
+#include "play/MenuLayer.h"
 #include "progress/FileOperation.h"
 #include "screens/ExitLayer.h"
-#include "screens/MenuLayer.h"
 #include "screens/NewGameLayer.h"
 #include "support/DataDirTest.h"
 

@@ -99,8 +99,11 @@ TEST_F(InstallTest, installed_game_runs_headless_on_its_own_assets) {
     EXPECT_EQ(whole.err.find("cannot load picture"), std::string::npos) << whole.err;
     EXPECT_EQ(pngSize(s_dir->path / "title.png"), (std::pair<uint32_t, uint32_t>(720, 1280)));
 
-    fs::remove(s_prefix / "share/quorrin/assets/gfx/Title.png");
+    // The prefix is shared with the other tests of the suite: the picture is put back after.
+    const fs::path title = s_prefix / "share/quorrin/assets/gfx/Title.png", aside = s_dir->path / "Title.png";
+    fs::rename(title, aside);
     ProgramResult missing = runProgram(args, env, s_dir->path);
+    fs::rename(aside, title);
     EXPECT_EQ(missing.status, 0) << missing.err;
     EXPECT_NE(missing.err.find("gfx/Title.png"), std::string::npos) << missing.out << missing.err;
 }

@@ -1,6 +1,7 @@
 // The command line and the frame clock of the desktop host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -80,6 +81,9 @@ TEST(CommandLineTest, bad_command_lines_name_the_option) {
         {{"--autoplay", "classic"}, "--headless"},
         {{"--headless", "--autoplay", "puzzle"}, "--autoplay"},
         {{"--headless", "--autoplay", "classic", "--script", "a.txt"}, "--autoplay"},
+        {{"--headless", "--autoplay", "classic", "--start", "challenge"}, "--start"},
+        {{"--data-dir", std::string(5000, 'd')}, "--data-dir"},
+        {{"--headless", "--script", std::string(5000, 's')}, "--script"},
     };
     for (const Case& c : cases) {
         OptionsResult r = parseOptions(c.args);
@@ -87,6 +91,35 @@ TEST(CommandLineTest, bad_command_lines_name_the_option) {
         for (const auto& a : c.args) joined += a + " ";
         EXPECT_FALSE(r.ok) << joined;
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << joined << "-> " << r.error;
+    }
+}
+
+// A message quotes what it was given as readable text of bounded length, whatever it was given.
+TEST(CommandLineTest, echoed_values_are_cut_and_escaped) {
+    struct Case { std::string text, shown; };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"tab\there", "tab\\x09here"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},          // whole UTF-8 characters stay
+        {"cut \xc3", "cut \\xc3"},                                  // a broken one does not
+        {"\xc2\x9b", "\\xc2\\x9b"},                                  // nor a C1 control character
+        {"\xc0\xaf", "\\xc0\\xaf"},                                  // nor an overlong form
+        {std::string(100, 'a'), std::string(kEchoLength, 'a') + "... (100 bytes)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.text;
+
+    // A huge value full of control bytes gives a short error of printable text.
+    std::string huge(8 << 20, '\x07');
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"--size", huge}, {"--seed", huge}, {"--start", huge}, {huge}, {"--headless", "--autoplay=" + huge}};
+    for (const auto& args : commandLines) {
+        OptionsResult r = parseOptions(args);
+        ASSERT_FALSE(r.ok) << args[0];
+        EXPECT_LT(r.error.size(), 400u) << args[0];
+        auto readable = [](char ch) { return ch >= 0x20 && ch < 0x7f; };
+        EXPECT_TRUE(std::all_of(r.error.begin(), r.error.end(), readable)) << r.error;
     }
 }
 

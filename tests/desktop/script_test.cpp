@@ -77,13 +77,17 @@ TEST(ScriptTest, a_bad_line_is_reported_with_its_number_and_keeps_the_lines_befo
         {"down 1 2\ndown 1 2\n", "s.txt:2: down while the touch is already down", 1},
         {"down 1 2\ntap 1 2\n", "s.txt:2: tap while the touch is already down", 1},
         {"WAIT 1\n", "s.txt:1: unknown command 'WAIT'", 0},
-        {std::string("wait 1\n\x01\x02\xff\n", 11), "s.txt:2: unknown command", 1},
+        {std::string("wait 1\n\x01\x02\xff\n", 11), "s.txt:2: unknown command '\\x01\\x02\\xff'", 1},
+        {"wait \x1b]0;title\x07\n", "s.txt:1: bad number of seconds '\\x1b]0;title\\x07'", 0},
+        {std::string(100000, 'z') + "\n", "s.txt:1: unknown command 'zzzz", 0},
+        {"shot " + std::string(5000, 'p') + "\n", "s.txt:1: file name too long", 0},
     };
     for (const Case& c : cases) {
         Script s = parseScript(c.text, "s.txt");
         EXPECT_FALSE(s.ok) << c.text;
         EXPECT_EQ(s.error.rfind(c.error, 0), 0u) << c.text << " -> " << s.error;
         EXPECT_EQ(s.steps.size(), c.stepsBefore) << c.text;
+        EXPECT_LT(s.error.size(), 200u) << "an echo of readable length";
     }
 }
 

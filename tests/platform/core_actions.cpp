@@ -253,3 +253,36 @@ TEST_F(ActionTest, call_func_nd_hands_node_and_data) {
     EXPECT_EQ(gotNode, n);
     EXPECT_EQ(gotData, (void*)kFile);
 }
+
+// Relative moves that overlap on one node add up: a shake (down and back) started while another
+// is still running, many times over, leaves the node exactly where it was; a move made by hand
+// during a move-by is kept.
+TEST_F(ActionTest, overlapping_move_bys_add_up_and_return_to_the_start) {
+    struct Case {
+        const char* name;
+        int shakes;
+        int framesApart;
+    };
+    const Case cases[] = {{"two a frame apart", 2, 1}, {"two half-way", 2, 3}, {"thirty fast", 30, 2},
+                          {"together", 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* n = addNode();
+        n->setPosition(100, 200);
+        for (int i = 0; i < c.shakes; ++i) {
+            n->runAction(Sequence::create(MoveBy::create(0.05f, Vec2(0, -15)), MoveBy::create(0.05f, Vec2(0, 15))));
+            frames(c.framesApart);
+        }
+        frames(10);
+        EXPECT_NEAR(n->getPositionX(), 100, 1e-3f);
+        EXPECT_NEAR(n->getPositionY(), 200, 1e-3f);
+    }
+
+    Node* n = addNode();
+    n->runAction(MoveBy::create(1.0f, Vec2(60, 0)));
+    frames(30);
+    n->setPosition(n->getPositionX(), 40);          // a step of its own while the move runs
+    frames(40);
+    EXPECT_NEAR(n->getPositionX(), 60, 1e-3f);
+    EXPECT_NEAR(n->getPositionY(), 40, 1e-3f);
+}

@@ -1,5 +1,7 @@
 // Textures and their cache: sharing, missing files, reloading after a lost context, device
 // textures made once per renderer, and saving frames.
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,17 +39,18 @@ TEST_F(TextureTest, CacheSharesOneTexturePerFile) {
 
 TEST_F(TextureTest, MissingPictureGivesEmptySpriteAndOneLine) {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(TextureCache::getInstance()->addImage("gfx/none.png"), nullptr);
-    Sprite* plain = Sprite::create("gfx/none.png");
-    Sprite* part = Sprite::create("gfx/none.png", Rect(0, 0, 10, 10));
-    EXPECT_EQ(Texture2D::createWithFile(path("gfx/none.png")), nullptr);
+    // A name no other test asks for: each name is reported once in the life of the process.
+    EXPECT_EQ(TextureCache::getInstance()->addImage("gfx/never-drawn.png"), nullptr);
+    Sprite* plain = Sprite::create("gfx/never-drawn.png");
+    Sprite* part = Sprite::create("gfx/never-drawn.png", Rect(0, 0, 10, 10));
+    EXPECT_EQ(Texture2D::createWithFile(path("gfx/never-drawn.png")), nullptr);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(plain->getTexture(), nullptr);
     EXPECT_EQ(plain->getContentSize(), Size());
     EXPECT_EQ(part->getContentSize(), Size());
-    EXPECT_NE(err.find("stage: cannot load picture gfx/none.png"), std::string::npos) << err;
+    EXPECT_NE(err.find("stage: cannot load picture gfx/never-drawn.png"), std::string::npos) << err;
     // One line for the asset name, and one for the full path asked for directly.
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_EQ(TextureCache::getInstance()->getTextureCount(), 0u);
@@ -214,6 +217,52 @@ TEST_F(TextureTest, PicturesAreMeasuredFromTheirHeadersAndDecodedWhenDrawn) {
     const size_t line = err.find("stage: cannot load picture " + path("gfx/cut.png"));
     EXPECT_NE(line, std::string::npos) << err;
     EXPECT_EQ(err.find("stage:", line + 1), std::string::npos) << err;
+}
+
+// A header that declares more pixels than the game can draw is refused before anything is
+// decoded (a file of a few bytes may declare gigabytes): one line, and the picture is missing.
+TEST_F(TextureTest, PicturesLargerThanTheGameDrawsAreRefusedFromTheirHeaders) {
+    auto big = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    auto png = [&](uint32_t w, uint32_t h) {
+        return std::string("\x89PNG\r\n\x1a\n", 8) + big(13) + "IHDR" + big(w) + big(h) +
+               std::string("\x08\x06\x00\x00\x00", 5) + big(0);
+    };
+    auto jpeg = [](int w, int h) {
+        const std::string frame = std::string("\xff\xd8\xff\xc0\x00\x11\x08", 7);
+        return frame + char(h >> 8) + char(h) + char(w >> 8) + char(w) + std::string(10, '\x01');
+    };
+    struct Case { const char* name; std::string bytes; bool refused; };
+    const Case cases[] = {
+        {"gfx/square.png", png(8000, 8000), true},
+        {"gfx/wide.png", png(4097, 16), true},
+        {"gfx/huge.png", png(100000, 100000), true},
+        {"gfx/photo.jpg", jpeg(5000, 5000), true},
+        {"gfx/largest.png", png(4096, 4096), false},
+        {"gfx/tall.jpg", jpeg(16, 4096), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(path(c.name), std::ios::binary);
+            out << c.bytes;
+        }
+        ::testing::internal::CaptureStderr();
+        Texture2D* t = TextureCache::getInstance()->addImage(c.name);
+        Sprite* sprite = Sprite::create(c.name);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(sprite, nullptr);
+        if (c.refused) {
+            EXPECT_EQ(t, nullptr);
+            EXPECT_EQ(sprite->getContentSize(), Size());
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find(std::string("stage: cannot load picture ") + c.name + " (too large"), std::string::npos)
+                << err;
+        } else {
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(std::max(t->getPixelsWide(), t->getPixelsHigh()), 4096);
+            EXPECT_EQ(err, "");
+        }
+    }
 }
 
 TEST_F(TextureTest, RemoveUnusedTexturesKeepsThoseInUse) {

@@ -1,6 +1,7 @@
 // The audio engine without a device: its log and its playing state.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,4 +154,47 @@ TEST_F(AudioTest, a_dummy_device_opens_and_keeps_the_state_and_log) {
     EXPECT_FALSE(audio->hasDevice());
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     EXPECT_EQ(audio->getLog().size(), 3u);
+}
+
+// A long session keeps only the most recent requests in memory, in order; a log file still
+// gets every one, and a failed write to it is remembered.
+TEST_F(AudioTest, the_log_in_memory_is_bounded_and_the_file_gets_everything) {
+    struct Case { size_t limit, requests; };
+    const size_t standard = AudioEngine::kDefaultLogLimit;
+    const Case cases[] = {{100, 1000}, {standard, 3 * standard}, {0, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        audio->clearLog();
+        audio->setLogLimit(c.limit);
+        FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        audio->setLogFile(stream);
+        for (size_t i = 0; i < c.requests; ++i) audio->setEffectsVolume(float(i % 11) / 10);
+        audio->setLogFile(nullptr);
+        const auto& log = audio->getLog();
+        if (c.limit == 0) {
+            EXPECT_EQ(log.size(), c.requests);
+        } else {
+            EXPECT_GE(log.size(), c.limit);
+            EXPECT_LE(log.size(), c.limit + c.limit / 4);
+        }
+        // The newest entries, in order.
+        for (size_t k = 0; k < log.size(); ++k) {
+            const size_t request = c.requests - log.size() + k;
+            ASSERT_FLOAT_EQ(log[k].volume, float(request % 11) / 10) << k;
+        }
+        std::fseek(stream, 0, SEEK_END);
+        EXPECT_EQ(size_t(std::ftell(stream)), c.requests * std::string("0.000 effects-volume 0.0\n").size());
+        std::fclose(stream);
+    }
+    audio->setLogLimit(AudioEngine::kDefaultLogLimit);
+
+    FILE* devFull = std::fopen("/dev/full", "w");
+    if (!devFull) GTEST_SKIP() << "no /dev/full";
+    audio->setLogFile(devFull);
+    EXPECT_EQ(audio->logFileError(), 0);
+    audio->playEffect(full("sfx/Ready.ogg"));
+    EXPECT_EQ(audio->logFileError(), ENOSPC);
+    audio->setLogFile(nullptr);
+    std::fclose(devFull);
 }

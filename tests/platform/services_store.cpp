@@ -1,21 +1,27 @@
-// The settings store: defaults, round trips, persistence, damaged files and unwritable folders.
+// The settings store: defaults, round trips, persistence, damaged files, unwritable folders,
+// records that only grow, and other programs holding the file.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/UserDefault.h"
+#include "support/StoreLock.h"
 
 namespace fs = std::filesystem;
 using stage::UserDefault;
@@ -51,7 +57,6 @@ protected:
         UserDefault::destroyInstance();
     }
     void TearDown() override {
-        UserDefault::setCommitListener({});
         UserDefault::destroyInstance();
         UserDefault::setDataDir("");
         std::error_code ec;
@@ -137,13 +142,14 @@ TEST_F(StoreTest, values_round_trip_and_survive_a_reopen) {
     }
 }
 
-TEST_F(StoreTest, a_returned_set_survives_sigkill) {
+TEST_F(StoreTest, a_flushed_set_survives_sigkill) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         UserDefault* store = UserDefault::getInstance();
         store->setIntegerForKey("levelComplete", 17);
         store->setBoolForKey("music", false);
+        if (!store->flush()) _exit(4);
         kill(getpid(), SIGKILL);
         _exit(3);
     }
@@ -243,38 +249,210 @@ TEST_F(StoreTest, a_write_protected_folder_reads_what_is_there_and_keeps_new_val
     EXPECT_EQ(store->getIntegerForKey("highScore1", 0), 78);
 }
 
-// The browser host copies the file to the page's storage when told: by then the change must be
-// in the file for any other reader, and only changes that reached the file are told.
-TEST_F(StoreTest, the_commit_listener_hears_each_write_once_it_is_in_the_file) {
-    UserDefault* store = UserDefault::getInstance();
-    std::vector<long long> seen;                   // the file's value of "k" at each call
-    UserDefault::setCommitListener([&] {
-        sqlite3* db = nullptr;
-        long long value = -1;
-        if (sqlite3_open_v2(file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'k'", -1, &s, nullptr) == SQLITE_OK &&
-                sqlite3_step(s) == SQLITE_ROW)
-                value = sqlite3_column_int64(s, 0);
-            sqlite3_finalize(s);
-        }
-        sqlite3_close(db);
-        seen.push_back(value);
-    });
-    store->setIntegerForKey("k", 5);
-    store->setBoolForKey("b", true);
-    store->setIntegerForKey("k", 6);
-    EXPECT_EQ(seen, (std::vector<long long>{5, 5, 6}));
+// ---- records, the writer and other programs ------------------------------------------------
+
+namespace {
+
+// Every integer row of the file, read with SQLite itself.
+std::map<std::string, long long> fileValues(const fs::path& path) {
+    std::map<std::string, long long> values;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* all = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings WHERE typeof(value) = 'integer'", -1, &all,
+                               nullptr) == SQLITE_OK)
+            while (sqlite3_step(all) == SQLITE_ROW)
+                values[reinterpret_cast<const char*>(sqlite3_column_text(all, 0))] = sqlite3_column_int64(all, 1);
+        sqlite3_finalize(all);
+    }
+    sqlite3_close(db);
+    return values;
 }
 
-TEST_F(StoreTest, the_commit_listener_is_silent_while_values_live_in_memory) {
-    writeFile(m_dir / "plain-file", "x");
-    UserDefault::setDataDir((m_dir / "plain-file" / "quorrin").string());
-    ::testing::internal::CaptureStdout();
+bool execute(const fs::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
+    if (ok) sqlite3_busy_timeout(db, 2000);
+    if (ok) ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+}  // namespace
+
+// The game's store is open when another connection writes; what the store then does to the file.
+TEST_F(StoreTest, records_set_at_least_never_lower_the_file_and_plain_sets_replace_it) {
+    struct Case { const char* name; const char* theirs; bool atLeast; int ours; long long expected; };
+    const Case cases[] = {
+        {"lower record", "9845", true, 9770, 9845},
+        {"higher record", "9845", true, 9900, 9900},
+        {"record not in the file", nullptr, true, 12, 12},
+        {"record held as text", "'lots'", true, 5, 5},
+        {"negative record", "-2000000000", true, 0, 0},
+        {"option", "0", false, 1, 1},
+        {"option lowered", "1", false, 0, 0},
+    };
     UserDefault* store = UserDefault::getInstance();
-    ::testing::internal::GetCapturedStdout();
-    int calls = 0;
-    UserDefault::setCommitListener([&] { ++calls; });
-    store->setIntegerForKey("k", 1);
-    EXPECT_EQ(calls, 0);
+    for (const Case& c : cases) {
+        if (c.theirs) {
+            ASSERT_TRUE(execute(file(), std::string("INSERT OR REPLACE INTO settings VALUES('") + c.name + "', " +
+                                            c.theirs + ")"));
+        }
+        if (c.atLeast) store->setIntegerAtLeastForKey(c.name, c.ours);
+        else store->setIntegerForKey(c.name, c.ours);
+    }
+    ASSERT_TRUE(store->flush());
+    const auto values = fileValues(file());
+    for (const Case& c : cases) {
+        ASSERT_TRUE(values.count(c.name)) << c.name;
+        EXPECT_EQ(values.at(c.name), c.expected) << c.name;
+    }
+}
+
+// Another program holds the write lock: sets return, read back at once, wait in order, and reach
+// the file once the lock is gone; one console line says why they wait.
+TEST_F(StoreTest, a_store_locked_by_another_program_takes_the_sets_once_it_is_free) {
+    std::atomic<int> commits{0};
+    UserDefault::setCommitListener([&] { ++commits; });
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("before", 1);
+    ASSERT_TRUE(store->flush());
+    commits = 0;
+
+    ::testing::internal::CaptureStdout();
+    {
+        StoreLock other(file().string(), "BEGIN IMMEDIATE; INSERT INTO settings VALUES('theirs', 1)");
+        ASSERT_TRUE(other.held());
+        for (int i = 1; i <= 5; ++i) {
+            store->setIntegerAtLeastForKey("best", i * 100);
+            store->setBoolForKey("music", i % 2 == 0);
+            EXPECT_EQ(store->getIntegerForKey("best", 0), i * 100);
+        }
+        EXPECT_FALSE(store->getBoolForKey("music", true));
+        EXPECT_FALSE(store->flush()) << "a flush gives up while the file stays locked";
+        EXPECT_EQ(commits, 0);
+        EXPECT_EQ(fileValues(file()).count("best"), 0u);
+    }
+    EXPECT_TRUE(store->flush());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    UserDefault::setCommitListener(nullptr);
+    EXPECT_EQ(commits, 10);
+    EXPECT_EQ(countLines(out), 1) << out;
+    EXPECT_NE(out.find("in use by another program"), std::string::npos) << out;
+    const auto values = fileValues(file());
+    EXPECT_EQ(values.at("best"), 500);
+    EXPECT_EQ(values.at("music"), 0);
+    EXPECT_EQ(values.count("theirs"), 0u);
+}
+
+// A file that refuses writes for another reason than a lock: one line, the sets kept in order
+// and tried again until the file takes them.
+TEST_F(StoreTest, a_failing_file_is_reported_once_and_tried_again_until_it_takes_the_sets) {
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("before", 1);
+    ASSERT_TRUE(store->flush());
+    ASSERT_TRUE(execute(file(), "CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN "
+                                "SELECT RAISE(ABORT, 'refused'); END"));
+    ::testing::internal::CaptureStdout();
+    for (int i = 1; i <= 3; ++i) store->setIntegerForKey(("k" + std::to_string(i)).c_str(), i);
+    EXPECT_EQ(store->getIntegerForKey("k3", 0), 3);
+    EXPECT_FALSE(store->flush());
+    ASSERT_TRUE(execute(file(), "DROP TRIGGER refuse"));
+    EXPECT_TRUE(store->flush());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countLines(out), 1) << out;
+    EXPECT_NE(out.find("could not be written"), std::string::npos) << out;
+    const auto values = fileValues(file());
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(values.at("k" + std::to_string(i)), i);
+}
+
+// Each call of the listener comes after its set is in the file.
+TEST_F(StoreTest, the_commit_listener_hears_each_set_once_it_is_in_the_file) {
+    std::vector<size_t> rows;
+    const fs::path path = file();
+    UserDefault::setCommitListener([&] { rows.push_back(fileValues(path).size()); });
+    UserDefault* store = UserDefault::getInstance();
+    for (int n = 1; n <= 4; ++n) store->setIntegerForKey(("k" + std::to_string(n)).c_str(), n);
+    EXPECT_TRUE(store->flush());
+    UserDefault::setCommitListener(nullptr);
+    EXPECT_EQ(rows, (std::vector<size_t>{1, 2, 3, 4}));
+}
+
+// The whole file locked by another program at start-up is said to be in use, not unwritable.
+TEST_F(StoreTest, a_store_held_exclusively_by_another_program_is_reported_in_use) {
+    struct Case { const char* how; const char* sql; };
+    const Case cases[] = {
+        {"exclusive locking in WAL mode",
+         "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE; INSERT INTO settings VALUES('x', 1)"},
+        {"exclusive transaction with a rollback journal", "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE"},
+    };
+    for (const Case& c : cases) {
+        UserDefault::destroyInstance();
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        ASSERT_TRUE(UserDefault::getInstance()->isPersistent());
+        UserDefault::destroyInstance();
+        StoreLock other(file().string(), c.sql);
+        ASSERT_TRUE(other.held()) << c.how;
+        ::testing::internal::CaptureStdout();
+        UserDefault* store = UserDefault::getInstance();
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(countLines(out), 1) << c.how << ": " << out;
+        EXPECT_NE(out.find("in use by another program"), std::string::npos) << c.how << ": " << out;
+        EXPECT_EQ(out.find("cannot be written"), std::string::npos) << c.how << ": " << out;
+        EXPECT_FALSE(store->isPersistent());
+        store->setIntegerForKey("k", 4);
+        EXPECT_EQ(store->getIntegerForKey("k", 0), 4);
+    }
+}
+
+// A store the game left (WAL mode, only settings.db) in a folder that cannot be written, or on a
+// read-only file system: what it holds is read, and the line says changes will not be kept.
+TEST_F(StoreTest, a_store_in_a_read_only_place_is_read) {
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("highScore1", 77);
+    store->setBoolForKey("music", false);
+    UserDefault::destroyInstance();
+    ASSERT_TRUE(fs::exists(file()));
+    ASSERT_FALSE(fs::exists(m_dir / "settings.db-wal"));
+    ASSERT_FALSE(fs::exists(m_dir / "settings.db-shm"));
+    const fs::path out = fs::path(m_dir.string() + "-out.txt");
+
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // For the super-user, whom permissions do not stop, a read-only bind mount in a mount
+        // namespace of the child's own; for anyone else, a folder without write permission.
+        if (geteuid() == 0) {
+            if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(m_dir.c_str(), m_dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, m_dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                _exit(77);
+        } else if (chmod(m_dir.c_str(), 0555) != 0) {
+            _exit(77);
+        }
+        if (!freopen(out.c_str(), "w", stdout)) _exit(78);
+        UserDefault* readOnly = UserDefault::getInstance();
+        int code = 0;
+        if (readOnly->isPersistent()) code |= 1;
+        if (readOnly->getIntegerForKey("highScore1", 0) != 77) code |= 2;
+        if (readOnly->getBoolForKey("music", true)) code |= 4;
+        readOnly->setIntegerForKey("highScore1", 78);
+        if (readOnly->getIntegerForKey("highScore1", 0) != 78) code |= 8;
+        fflush(stdout);
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(m_dir.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot make a read-only folder here";
+    const std::string said = readFile(out);
+    fs::remove(out);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 kept as if writable, 2 score not read, 4 option not read, "
+                                         "8 a set not seen: " << said;
+    EXPECT_EQ(countLines(said), 1) << said;
+    EXPECT_NE(said.find("changes will not be kept"), std::string::npos) << said;
+    EXPECT_EQ(fileValues(file()).at("highScore1"), 77);
 }

@@ -46,6 +46,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dataDir = pattern;
         setenv("QUORRIN_DATA_DIR", m_dataDir.c_str(), 1);
+        stage::UserDefault::destroyInstance();   // the store opens afresh in the new folder
         srand48(1234);
         stage::AudioEngine::getInstance()->clearLog();
         OptionLayer::getInstance()->m_forecast = true;
@@ -79,6 +80,7 @@ protected:
         m_pieces.clear();
         stage::Director::getInstance()->purge();
         GamePlayLayer::gamePlayLayer = nullptr;
+        stage::UserDefault::destroyInstance();
         std::error_code ec;
         std::filesystem::remove_all(m_dataDir, ec);
     }

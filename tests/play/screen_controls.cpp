@@ -257,3 +257,54 @@ TEST_F(PlayScreenControlsTest, buttons_of_the_scaled_layer_still_hit_on_a_4_3_fr
     EXPECT_TRUE(play->m_fastDrop);
     up(onScreen(play, kDrop));
 }
+
+// A button held while the game pauses lets go when its finger lifts during the pause, behind
+// the pause menu or the help popup: after the game goes on nothing is held and no piece slides
+// by itself. A second finger lifting during the pause lets go of nothing.
+TEST_F(PlayScreenControlsTest, lifting_a_held_button_during_a_pause_lets_it_go) {
+    struct Case {
+        const char* name;
+        void (*open)(GamePlayLayer*);
+        bool otherFingerOnly;
+    };
+    const Case cases[] = {
+        {"pause menu", [](GamePlayLayer* play) { play->pauseButtonCallBack(nullptr); }, false},
+        {"help popup", [](GamePlayLayer* play) { play->helpButtonCallBack(nullptr); }, false},
+        {"pause menu, other finger", [](GamePlayLayer* play) { play->pauseButtonCallBack(nullptr); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GamePlayLayer* play = freshPiece();
+        ASSERT_NE(play, nullptr);
+        down(kLeft);
+        ASSERT_TRUE(play->m_leftHeld);
+        c.open(play);
+        frames(60);
+        ASSERT_TRUE(play->m_paused);
+        if (c.otherFingerOnly) {
+            GLView* view = GLView::getInstance();
+            const Vec2 px = view->designToFrame(kOpenSpace);
+            intptr_t id = 2;
+            float x = px.x, y = px.y;
+            view->handleTouchesBegin(1, &id, &x, &y);
+            frames(1);
+            view->handleTouchesEnd(1, &id, &x, &y);
+        } else {
+            up(kLeft);
+        }
+        back();                                    // continue, or close the help
+        frames(60);
+        ASSERT_FALSE(play->m_paused);
+        const bool stillHeld = c.otherFingerOnly;
+        EXPECT_EQ(play->m_leftHeld, stillHeld);
+        EXPECT_EQ(play->m_controlButtons[GamePlayLayer::kButtonLeft]->getColor(),
+                  stillHeld ? Color3B(255, 0, 0) : Color3B(255, 255, 255));
+        if (!stillHeld) {
+            const int column = pieceColumn(play);
+            frames(30);
+            EXPECT_EQ(pieceColumn(play), column) << "no piece slides by itself";
+        }
+        up(kLeft);
+        appShutdown();
+    }
+}

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "play/MenuLayer.h"
+#include "play/TutLayer.h"
 #include "progress/GameOverLayer.h"
-#include "screens/MenuLayer.h"
 #include "screens/NewGameLayer.h"
-#include "screens/TutLayer.h"
 
 using namespace stage;
 

@@ -2,6 +2,8 @@
 // cap, the layer scale per screen shape, the optional panels and the landing guide.
 #include "screen_fixture.h"
 
+#include <climits>
+
 #include "play/TextureManager.h"
 
 using namespace stage;
@@ -80,6 +82,27 @@ TEST_F(PlayScreenTest, score_column_and_stars_against_a_three_star_score) {
     for (Node* child : play->m_scorePanel->getChildren())
         if (auto* label = dynamic_cast<Label*>(child)) passMark |= label->getString() == "100";
     EXPECT_TRUE(passMark);
+}
+
+// Any stored best gives sane thresholds: two thirds of a best near the largest int are not an
+// overflow, and a negative best counts as none.
+TEST_F(PlayScreenTest, score_column_stars_hold_for_any_stored_best) {
+    struct Case { int storedBest; int target; int score; int stars; };
+    const Case cases[] = {
+        {1500000000, 1500000000, 600000000, 1},
+        {INT_MAX, INT_MAX, 800000000, 1},
+        {INT_MAX, INT_MAX, 1431655764, 2},
+        {-2000000000, 0, 10, 3},
+    };
+    for (const Case& c : cases) {
+        stage::UserDefault::getInstance()->setIntegerForKey("sd_vantreolite_data_gameplay_classic", c.storedBest);
+        GamePlayLayer* play = playing(classic);
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->m_target, c.target) << c.storedBest;
+        play->m_board->m_score = c.score;
+        frames(4);
+        EXPECT_EQ(play->m_starsShown, c.stars) << "best " << c.storedBest << ", score " << c.score;
+    }
 }
 
 TEST_F(PlayScreenTest, column_cap_comes_at_a_score_of_2) {

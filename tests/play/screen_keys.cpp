@@ -2,8 +2,8 @@
 // sound, tint, held flag, the 0.3 s repeat), pausing, and the focus over the pause menu.
 #include "screen_fixture.h"
 
-#include "screens/KeyFocus.h"
-#include "screens/MenuLayer.h"
+#include "platform/KeyFocus.h"
+#include "play/MenuLayer.h"
 #include "screens/OptionLayer.h"
 
 using namespace stage;

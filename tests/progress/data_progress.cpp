@@ -1,7 +1,11 @@
-// Saved progress: store keys, defaults and the keep-the-best rules.
+// Saved progress: store keys, defaults, the keep-the-best rules, stored values out of range and
+// two games on one store.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -151,4 +155,107 @@ TEST_F(ProgressTest, total_score_reads_another_world_and_restores_the_current_on
     EXPECT_EQ(ls->getTotalScore(1), 55);
     EXPECT_EQ(ls->getTotalScore(3), 0);
     EXPECT_EQ(ls->m_world, 1);
+}
+
+// Values another program or a damaged file left are read as the nearest the game can hold, and
+// the store keeps them as they are until the player changes them.
+TEST_F(ProgressTest, stored_values_out_of_range_read_as_the_nearest_valid_value) {
+    struct Case { std::string key; int stored; int read; int (*get)(LevelSelect*); };
+    auto complete = [](LevelSelect* l) { return l->getLevelComplete(); };
+    auto star = [](LevelSelect* l) { return l->getLevelStar(4); };
+    auto score = [](LevelSelect* l) { return l->getLevelScore(4); };
+    auto best = [](LevelSelect* l) { return l->getHighScore(0); };
+    const Case cases[] = {
+        {std::string(kCompletePrefix) + "1", -1, 0, complete},
+        {std::string(kCompletePrefix) + "1", INT_MIN, 0, complete},
+        {std::string(kCompletePrefix) + "1", 21, 20, complete},
+        {std::string(kCompletePrefix) + "1", INT_MAX, 20, complete},
+        {std::string(kCompletePrefix) + "1", 13, 13, complete},
+        {std::string(kStarPrefix) + "14", 99, 3, star},
+        {std::string(kStarPrefix) + "14", -5, 0, star},
+        {std::string(kStarPrefix) + "14", 2, 2, star},
+        {std::string(kScorePrefix) + "14", -2000000000, 0, score},
+        {std::string(kScorePrefix) + "14", INT_MAX, INT_MAX, score},
+        {std::string(kScorePrefix) + "14", -2000000000, 0, best},
+    };
+    for (const Case& c : cases) {
+        stage::UserDefault::getInstance()->setIntegerForKey(c.key.c_str(), c.stored);
+        adventure(1, 4);
+        EXPECT_EQ(c.get(ls), c.read) << c.key << " holding " << c.stored;
+        EXPECT_EQ(raw(c.key), c.stored) << c.key << ": nothing is written back";
+    }
+    ls->setMode(1);
+    stage::UserDefault::getInstance()->setIntegerForKey("sd_vantreolite_data_gameplay_classic", -2000000000);
+    EXPECT_EQ(ls->getHighScore(0), 0);
+}
+
+// A completion of -1 no longer locks level 1: winning it raises the stored value.
+TEST_F(ProgressTest, a_negative_completion_is_raised_by_the_first_win) {
+    stage::UserDefault::getInstance()->setIntegerForKey((std::string(kCompletePrefix) + "2").c_str(), -1);
+    adventure(2, 1);
+    EXPECT_EQ(ls->getLevelComplete(), 0);
+    ls->saveLevelComplete(1);
+    stage::UserDefault::destroyInstance();
+    EXPECT_EQ(raw(std::string(kCompletePrefix) + "2"), 1);
+}
+
+TEST_F(ProgressTest, world_total_holds_at_the_largest_int) {
+    struct Case { int scores[3]; int total; };
+    const Case cases[] = {
+        {{INT_MAX, INT_MAX, 0}, INT_MAX},
+        {{INT_MAX, 1, 0}, INT_MAX},
+        {{INT_MAX - 10, 4, 6}, INT_MAX},
+        {{INT_MAX - 10, 4, 5}, INT_MAX - 1},
+        {{-2000000000, 100, 7}, 107},
+    };
+    for (const Case& c : cases) {
+        for (int l = 1; l <= 3; ++l)
+            stage::UserDefault::getInstance()->setIntegerForKey((std::string(kScorePrefix) + "3" + std::to_string(l)).c_str(),
+                                                               c.scores[l - 1]);
+        adventure(1, 1);
+        EXPECT_EQ(ls->getTotalScore(3), c.total) << c.scores[0] << " " << c.scores[1] << " " << c.scores[2];
+    }
+}
+
+// Two games on one folder: both read the best at their start; the one that ends last with a
+// lower score does not lower the record the other set. Options stay with the last writer.
+TEST_F(ProgressTest, two_games_on_one_folder_keep_the_higher_record) {
+    stage::UserDefault::destroyInstance();
+    int started[2], firstDone[2];
+    ASSERT_EQ(pipe(started), 0);
+    ASSERT_EQ(pipe(firstDone), 0);
+    fflush(nullptr);
+    auto game = [&](int finalScore, bool music, bool second) {
+        LevelSelect* state = LevelSelect::getInstance();
+        state->setMode(1);
+        const int best = state->getHighScore(0);   // what the board reads at its start
+        char byte = 's';
+        if (write(started[1], &byte, 1) != 1) _exit(2);
+        if (second && read(firstDone[0], &byte, 1) != 1) _exit(2);
+        // As the board does: every landing past the best read at the start saves the score.
+        for (int score = 100; score <= finalScore; score += 100)
+            if (score > best) state->saveHighScore(score, 0);
+        if (finalScore > best) state->saveHighScore(finalScore, 0);
+        FileOperation::getInstance()->saveBool("sd_vantreolite_data_option_music", music);
+        stage::UserDefault::destroyInstance();
+        if (!second && write(firstDone[1], &byte, 1) != 1) _exit(2);
+        _exit(0);
+    };
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) game(9845, false, false);
+    char byte;
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) game(9770, true, true);
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {started[0], started[1], firstDone[0], firstDone[1]}) close(fd);
+    EXPECT_EQ(raw("sd_vantreolite_data_gameplay_classic"), 9845);
+    EXPECT_TRUE(store->loadBool("sd_vantreolite_data_option_music"));
 }

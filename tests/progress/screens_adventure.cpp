@@ -1,4 +1,5 @@
 // The world select screen and the level grid: paths, locks, stars, totals and screen shapes.
+#include <climits>
 #include <string>
 
 #include "play/GamePlayLayer.h"
@@ -7,7 +8,7 @@
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/NewGameLayer.h"
-#include "screens/ScreensFixture.h"
+#include "support/ScreensFixture.h"
 
 using namespace stage;
 
@@ -93,6 +94,43 @@ TEST_F(AdventureTest, winning_level_five_after_one_to_four_opens_six) {
     // Another world is untouched.
     openGrid(1);
     EXPECT_EQ(openLevels(), 1);
+}
+
+// Stored values the game cannot have written: the grid shows the nearest valid ones, a locked
+// level no stars, and a total that holds at the largest int.
+TEST_F(AdventureTest, grid_shows_stored_values_out_of_range_as_the_nearest_valid_ones) {
+    struct Case { int complete; int star1; int star5; int open; int shown1; int shown5; };
+    const Case cases[] = {
+        {-1, 2, 0, 1, 2, 0},
+        {INT_MIN, 99, 99, 1, 3, 0},
+        {0, -4, 3, 1, 0, 0},
+        {4, 99, 99, 5, 3, 3},
+        {99, 1, 2, 20, 1, 2},
+    };
+    auto litStars = [](int level) {
+        int lit = 0;
+        auto* item = static_cast<MenuItemSprite*>(levelMenu(level)->getChildByTag(level));
+        for (Node* child : item->getNormalImage()->getChildren())
+            if (auto* mark = dynamic_cast<Sprite*>(child))
+                lit += mark->getTextureRect().origin.x == 30 && mark->getTextureRect().origin.y == 60;
+        return lit;
+    };
+    launch();
+    UserDefault* store = UserDefault::getInstance();
+    for (const Case& c : cases) {
+        store->setIntegerForKey("sd_vantreolite_data_gameplay_adventure_levelcomplete1", c.complete);
+        store->setIntegerForKey("sd_vantreolite_data_gameplay_adventure_levelstar11", c.star1);
+        store->setIntegerForKey("sd_vantreolite_data_gameplay_adventure_levelstar15", c.star5);
+        openGrid(1);
+        EXPECT_EQ(openLevels(), c.open) << "completion " << c.complete;
+        EXPECT_EQ(litStars(1), c.shown1) << "completion " << c.complete << ", stars " << c.star1;
+        EXPECT_EQ(litStars(5), c.shown5) << "completion " << c.complete << ", stars " << c.star5;
+    }
+    store->setIntegerForKey("sd_vantreolite_data_gameplay_adventure_levelscore11", INT_MAX);
+    store->setIntegerForKey("sd_vantreolite_data_gameplay_adventure_levelscore12", INT_MAX);
+    store->setIntegerForKey("sd_vantreolite_data_gameplay_adventure_levelscore13", -2000000000);
+    openGrid(1);
+    EXPECT_EQ(totalText(), "Total Score: 2147483647");
 }
 
 TEST_F(AdventureTest, back_keys_lead_from_grid_to_worlds_to_title) {

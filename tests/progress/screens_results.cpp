@@ -1,4 +1,7 @@
 // The results popup: count-up, stars, the bonus line, the recorded progress and its buttons.
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 
 #include "play/GamePlayLayer.h"
@@ -6,7 +9,8 @@
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/NewGameLayer.h"
-#include "screens/ScreensFixture.h"
+#include "support/ScreensFixture.h"
+#include "support/FrameInk.h"
 
 using namespace stage;
 
@@ -75,6 +79,26 @@ TEST_F(ResultsTest, won_block_level_counts_the_bonus_and_saves_three_stars) {
     EXPECT_EQ(select->getLevelScore(7), 340);
     EXPECT_EQ(select->getLevelStar(7), 3);
     EXPECT_EQ(countAudio("effect", "sfx/MissionComplete.ogg"), 1);
+}
+
+// The count-up's stars against any stored Classic best: wide thirds, a negative best as none.
+TEST_F(ResultsTest, stars_of_a_lost_game_hold_for_any_stored_best) {
+    struct Case { int storedBest; int finalScore; int stars; };
+    const Case cases[] = {
+        {1500000000, 600000000, 1},
+        {INT_MAX, 1431655764, 2},
+        {-2000000000, 100, 3},
+    };
+    for (const Case& c : cases) {
+        newHost();
+        LevelSelect::getInstance()->setMode(1);
+        stage::UserDefault::getInstance()->setIntegerForKey("sd_vantreolite_data_gameplay_classic", c.storedBest);
+        finish(c.finalScore, 0, 0);
+        wait(4.0f);
+        EXPECT_EQ(text(3), std::to_string(c.finalScore)) << c.storedBest;
+        EXPECT_EQ(popup()->m_starsShown, c.stars) << "best " << c.storedBest << ", score " << c.finalScore;
+        popup()->exit();
+    }
 }
 
 TEST_F(ResultsTest, yellow_line_time_bonus_is_saved_with_the_score) {
@@ -175,6 +199,108 @@ TEST_F(ResultsTest, buttons_detach_the_popup_and_change_the_scene) {
     frames(1);
     EXPECT_EQ(popup()->getParent(), nullptr);
     EXPECT_NE(running<NewGameScene>(), nullptr);
+}
+
+
+// ---- the popup's texts against its art, as drawn at the four screen shapes ----
+
+struct Shape { int w, h; };
+const Shape kShapes[] = {{720, 1280}, {480, 800}, {640, 960}, {768, 1024}};
+
+void frameOf(const Shape& shape) {
+    GLView* view = GLView::getInstance();
+    view->setFrameSize(float(shape.w), float(shape.h));
+    view->setDesignResolutionSize(720, 1280, ResolutionPolicy::NoBorder);
+}
+// Gives the view back the frame the other tests of the process expect.
+struct FrameRestored {
+    ~FrameRestored() { frameOf(kShapes[0]); }
+};
+
+// The yellow of the art's captions ("BEST", "SCORE").
+bool captionYellow(const Color4B& c) { return c.r > 180 && c.g > 140 && c.b < 130; }
+// The light rim of a number well.
+bool wellRim(const Color4B& c) { return c.g > 140 && c.b > 180; }
+
+// Once the bonus line has come to rest on the score row, it keeps clear of the SCORE caption and
+// of the count beside it, for the longest bonus texts and totals the levels give.
+TEST_F(ResultsTest, bonus_line_rests_clear_of_the_caption_and_the_count) {
+    struct Case { int level; const char* bonus; const char* count; };
+    const Case cases[] = {
+        {3, "Time Remain: 12", "490"}, {7, "Blocks left: 17", "340"},
+        {3, "Time Remain: 271", "5867"}, {7, "Blocks left: 163", "3585"},
+    };
+    FrameRestored restored;
+    for (const Shape& shape : kShapes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) + " " + c.bonus);
+            frameOf(shape);
+            newHost();
+            chooseLevel(1, c.level);
+            finish(250, 200, 1);
+            wait(1.0f + 3.6f);  // the bonus line arrives 3.5 s after the reset and counts down
+            Label* bonus = static_cast<Label*>(panelChild(21));
+            Label* count = static_cast<Label*>(panelChild(3));
+            ASSERT_EQ(bonus->getPositionY(), 540);
+            bonus->setString(c.bonus);
+            count->setString(c.count);
+            support::FrameInk ink;
+            const support::PixelBox line = ink.inkOf(bonus), digits = ink.inkOf(count);
+            const int margin = int(std::lround(8 * support::pixelsPerPoint(bonus)));
+            ASSERT_FALSE(line.empty());
+            ASSERT_FALSE(digits.empty());
+            EXPECT_LE(line.right + margin, digits.left) << "bonus " << line << " count " << digits;
+
+            // the art under the line and around it, with the texts hidden: no caption there
+            for (int tag : {2, 3, 21}) panelChild(tag)->setVisible(false);
+            const support::PixelBox around = line.grown(margin);
+            const std::vector<Color4B> art = ink.grab(around);
+            const long yellow = std::count_if(art.begin(), art.end(), captionYellow);
+            EXPECT_EQ(yellow, 0) << "caption pixels around the bonus line " << around;
+            for (int tag : {2, 3}) panelChild(tag)->setVisible(true);
+            popup()->exit();
+        }
+    }
+}
+
+// Six digits at size 55 stand inside their wells: no rim crosses the digits' row, and the rim
+// closes the well a little beyond them on both sides.
+TEST_F(ResultsTest, score_wells_hold_six_digits) {
+    FrameRestored restored;
+    for (const Shape& shape : kShapes) {
+        for (int won : {0, 1}) {
+            SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) + (won ? " won" : " lost"));
+            frameOf(shape);
+            newHost();
+            if (won) chooseLevel(1, 2);
+            else LevelSelect::getInstance()->setMode(2);
+            finish(80, 0, won);
+            wait(3.0f);
+            support::FrameInk ink;
+            for (int tag : {2, 3}) {
+                Label* label = static_cast<Label*>(panelChild(tag));
+                label->setString("999999");
+                const support::PixelBox digits = ink.inkOf(label);
+                const int y = (digits.top + digits.bottom) / 2;
+                const int reach = int(std::lround(40 * support::pixelsPerPoint(label)));
+                for (int t : {2, 3}) panelChild(t)->setVisible(false);
+                std::vector<Color4B> row = ink.grab({digits.left - reach, y, digits.right + reach, y + 1});
+                for (int t : {2, 3}) panelChild(t)->setVisible(true);
+                const int before = reach, after = int(row.size()) - reach;  // the digits' span in row
+                int rimLeft = -1, rimRight = -1, inside = 0;
+                for (int i = 0; i < int(row.size()); ++i) {
+                    if (!wellRim(row[i])) continue;
+                    if (i < before) rimLeft = i;
+                    else if (i >= after && rimRight < 0) rimRight = i;
+                    else if (i >= before && i < after) ++inside;
+                }
+                EXPECT_EQ(inside, 0) << "tag " << tag << ": the rim crosses the digits " << digits;
+                EXPECT_GE(rimLeft, 0) << "tag " << tag << ": no well left of the digits " << digits;
+                EXPECT_GE(rimRight, 0) << "tag " << tag << ": no well right of the digits " << digits;
+            }
+            popup()->exit();
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A hostile machine: a settings file that is not a store, a data folder that cannot be written,
-// a missing or empty asset folder, no audio device. Each time the game keeps running through the
-// title into a game, says so in one clear console line, and loses nothing.
+// A hostile machine: a settings file that is not a store or not a regular file, a data folder
+// that cannot be written, a missing asset folder or one without assets, no audio device. Each
+// time the game keeps running through the title into a game, says so in one clear console
+// line, and loses nothing.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -111,6 +112,7 @@ protected:
                 }
             }
             for (const std::string& v : env) putenv(const_cast<char*>(v.c_str()));
+            alarm(120);  // a game that hangs is killed (the alarm outlives exec)
             std::vector<std::string> args = {QUORRIN_EXECUTABLE, "--headless", "--script", (m_root / "script.txt").string(),
                                              "--data-dir", m_data.string(), "--seed", "7", "--audio-log", audio.string()};
             args.insert(args.end(), extraArgs.begin(), extraArgs.end());
@@ -164,6 +166,29 @@ TEST_F(FaultTest, a_settings_file_that_is_not_a_store_is_kept_aside_and_play_goe
     stage::UserDefault::setDataDir("");
 }
 
+// A pipe or a folder where a store file should be would hang the open (a pipe waits for a
+// writer) or make no sense: one line, and play goes on with the defaults in memory.
+TEST_F(FaultTest, a_settings_file_that_is_not_a_regular_file_is_refused_and_play_goes_on) {
+    struct Case { const char* file; bool pipe; };
+    const Case cases[] = {{"settings.db", true}, {"settings.db-wal", true}, {"settings.db", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(m_data);
+        fs::create_directories(m_data);
+        if (c.pipe) ASSERT_EQ(mkfifo((m_data / c.file).c_str(), 0644), 0);
+        else fs::create_directories(m_data / c.file);
+        GameRun run = game({}, {}, Folder::Writable);
+        ASSERT_EQ(run.status, 0) << "(-1: it hung and was killed) " << run.out << run.err;
+        EXPECT_TRUE(reachedAGame(run)) << run.audio;
+        const std::vector<std::string> said = linesWith(run.out + run.err, "settings.db");
+        ASSERT_EQ(said.size(), 1u) << run.out << run.err;
+        EXPECT_NE(said[0].find("not a regular file"), std::string::npos) << said[0];
+        struct stat st;
+        ASSERT_EQ(stat((m_data / c.file).c_str(), &st), 0);
+        EXPECT_EQ(c.pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true) << "left as it was";
+    }
+}
+
 TEST_F(FaultTest, a_data_folder_that_cannot_be_written_keeps_its_values_and_play_goes_on) {
     seedStore();
     std::vector<std::pair<std::string, std::string>> before;
@@ -192,10 +217,15 @@ TEST_F(FaultTest, a_data_folder_that_cannot_be_written_keeps_its_values_and_play
 // Without pictures the buttons have no size, so the game is opened with --start; it must still
 // run, and say once what is wrong instead of once per picture.
 TEST_F(FaultTest, a_missing_asset_folder_is_reported_once_and_play_goes_on) {
-    for (const char* assets : {"missing", "empty"}) {
+    for (const char* assets : {"missing", "empty", "unrelated"}) {
         SCOPED_TRACE(assets);
         const fs::path dir = m_root / assets;
-        if (std::string(assets) == "empty") fs::create_directories(dir);
+        if (std::string(assets) != "missing") fs::create_directories(dir);
+        if (std::string(assets) == "unrelated") {
+            // A folder of something else: notes and a folder of its own, no picture or sound.
+            writeWhole(dir / "notes.txt", "shopping\n");
+            fs::create_directories(dir / "docs");
+        }
         std::string variable = "QUORRIN_ASSETS=" + dir.string();
         GameRun run = game({"--start", "classic"}, {variable}, Folder::Writable);
         ASSERT_EQ(run.status, 0) << run.out << run.err;

@@ -1,8 +1,10 @@
 // Progress survives being killed: a child process saves scores, Adventure progress and options
-// through the game's own store wrapper and tells the parent after every save that returned; the
-// parent kills it with SIGKILL at a random moment, a hundred times over the same store. After
-// every kill the store opens as a store, holds exactly the values of the saves that returned
-// (plus, at most, the one save that was under way), and no value that was never written.
+// through the game's own store wrapper, tells the parent after every save, and after every
+// eighth save waits for the store's file to catch up and tells the parent that too. The parent
+// kills it with SIGKILL at a random moment, a hundred times over the same store. After every
+// kill the store opens as a store and holds exactly the values of the first k saves, in order,
+// for a k no smaller than the saves the child saw committed and no larger than the saves it
+// made plus the one under way; and no value that was never written.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -68,12 +71,18 @@ std::string adventureKey(const char* prefix, int world, int level = 0) {
     return key;
 }
 
-// What the save does to the store, as the game's rules say (stars and completion only rise).
+// A record that only grows.
+void raise(Store& store, const std::string& key, long long value) {
+    auto found = store.find(key);
+    if (found == store.end() || found->second < value) store[key] = value;
+}
+
+// What the save does to the store, as the game's rules say (records only rise).
 void apply(const Save& s, Store& store) {
     switch (s.kind) {
-    case Save::ClassicBest: store["sd_vantreolite_data_gameplay_classic"] = s.value; break;
-    case Save::ChallengeBest: store["sd_vantreolite_data_gameplay_challenge"] = s.value; break;
-    case Save::LevelScore: store[adventureKey("levelscore", s.world, s.level)] = s.value; break;
+    case Save::ClassicBest: raise(store, "sd_vantreolite_data_gameplay_classic", s.value); break;
+    case Save::ChallengeBest: raise(store, "sd_vantreolite_data_gameplay_challenge", s.value); break;
+    case Save::LevelScore: raise(store, adventureKey("levelscore", s.world, s.level), s.value); break;
     case Save::LevelStar: {
         std::string key = adventureKey("levelstar", s.world, s.level);
         long long old = store.count(key) ? store[key] : 0;
@@ -143,11 +152,17 @@ class KillTest : public DataDirTest {};
 
 constexpr int kRounds = 100;
 constexpr int kSequenceLength = 4000;
+constexpr int kFlushEvery = 8;
+
+// What the child tells the parent: save i was made (i), or every save through i is committed
+// (-1 - i).
+int32_t made(int i) { return i; }
+int32_t committedThrough(int i) { return -1 - i; }
 
 TEST_F(KillTest, a_hundred_kills_while_saving_lose_nothing_that_was_saved_and_invent_nothing) {
     std::mt19937 rng(20240);
     Store model;                                   // what the store held before the round
-    long totalAcknowledged = 0;
+    long totalMade = 0, totalCommitted = 0;
     int killedMidSequence = 0;
     for (int round = 1; round <= kRounds; ++round) {
         const std::vector<Save> saves = sequenceFor(round, kSequenceLength);
@@ -158,35 +173,45 @@ TEST_F(KillTest, a_hundred_kills_while_saving_lose_nothing_that_was_saved_and_in
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(fds[0]);
+            auto tell = [&](int32_t word) {
+                if (write(fds[1], &word, sizeof word) != sizeof word) _exit(3);
+            };
             for (int i = 0; i < kSequenceLength; ++i) {
                 perform(saves[size_t(i)]);
-                int32_t done = i;
-                if (write(fds[1], &done, sizeof done) != sizeof done) _exit(3);
+                tell(made(i));
+                if (i % kFlushEvery == kFlushEvery - 1) {
+                    if (!stage::UserDefault::getInstance()->flush()) _exit(4);
+                    tell(committedThrough(i));
+                }
             }
             _exit(0);
         }
         close(fds[1]);
         // Let the child get a random number of saves done, then wait a random moment more.
         const int wanted = std::uniform_int_distribution<int>(0, 300)(rng);
-        int acknowledged = 0;
-        int32_t index;
-        while (acknowledged < wanted && read(fds[0], &index, sizeof index) == sizeof index) {
-            ASSERT_EQ(index, acknowledged);
-            ++acknowledged;
-        }
+        int madeCount = 0, committedCount = 0;
+        int32_t word;
+        auto take = [&] {
+            if (word >= 0) {
+                EXPECT_EQ(word, madeCount);
+                madeCount = word + 1;
+            } else {
+                EXPECT_EQ(-1 - word, madeCount - 1);
+                committedCount = -word;
+            }
+        };
+        while (madeCount < wanted && read(fds[0], &word, sizeof word) == sizeof word) take();
         usleep(useconds_t(std::uniform_int_distribution<int>(0, 3000)(rng)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        while (read(fds[0], &index, sizeof index) == sizeof index) {
-            ASSERT_EQ(index, acknowledged);
-            ++acknowledged;
-        }
+        while (read(fds[0], &word, sizeof word) == sizeof word) take();
         close(fds[0]);
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
             << "round " << round << ": the child failed by itself, status " << status;
         if (WIFSIGNALED(status)) ++killedMidSequence;
-        totalAcknowledged += acknowledged;
+        totalMade += madeCount;
+        totalCommitted += committedCount;
 
         // The store opens as a store: nothing moved aside, nothing kept only in memory.
         stage::UserDefault::setDataDir(m_dataDir);
@@ -202,23 +227,24 @@ TEST_F(KillTest, a_hundred_kills_while_saving_lose_nothing_that_was_saved_and_in
         Store actual;
         std::string error;
         if (!std::filesystem::exists(m_dataDir + "/settings.db")) {
-            ASSERT_TRUE(model.empty() && acknowledged == 0) << "round " << round << ": the store vanished";
+            ASSERT_TRUE(model.empty() && committedCount == 0) << "round " << round << ": the store vanished";
         } else {
             ASSERT_TRUE(readAll(m_dataDir + "/settings.db", actual, error)) << "round " << round << ": " << error;
         }
 
-        // Exactly the saves that returned, or those and the one that was under way.
-        Store returned = model;
-        for (int i = 0; i < acknowledged; ++i) apply(saves[size_t(i)], returned);
-        Store withNext = returned;
-        if (acknowledged < kSequenceLength) apply(saves[size_t(acknowledged)], withNext);
-        ASSERT_TRUE(actual == returned || actual == withNext)
-            << "round " << round << " after " << acknowledged << " saves returned\nstore holds:\n"
-            << show(actual) << "expected:\n" << show(returned);
+        // The first k saves in order: every committed one, at most one more than were made.
+        Store expected = model;
+        for (int i = 0; i < committedCount; ++i) apply(saves[size_t(i)], expected);
+        const int most = std::min(madeCount + 1, kSequenceLength);
+        int k = committedCount;
+        while (actual != expected && k < most) apply(saves[size_t(k++)], expected);
+        ASSERT_TRUE(actual == expected)
+            << "round " << round << ": " << committedCount << " saves committed, " << madeCount
+            << " made\nstore holds:\n" << show(actual) << "after the committed saves it would hold:\n" << show(expected);
         model = actual;
     }
-    std::printf("kill rounds: %d (%d killed mid-sequence), %ld saves acknowledged, %zu keys at the end\n",
-                kRounds, killedMidSequence, totalAcknowledged, model.size());
+    std::printf("kill rounds: %d (%d killed mid-sequence), %ld saves made, %ld seen committed, %zu keys at the end\n",
+                kRounds, killedMidSequence, totalMade, totalCommitted, model.size());
     EXPECT_EQ(killedMidSequence, kRounds);
 }
 

@@ -1,5 +1,5 @@
 // The options popup over the title: rows, restore, saving on close, music by volume.
-#include "ScreensFixture.h"
+#include "support/ScreensFixture.h"
 
 #include "progress/FileOperation.h"
 #include "screens/NewGameLayer.h"
@@ -143,4 +143,23 @@ TEST_F(OptionsTest, close_button_saves_and_leaves) {
     EXPECT_TRUE(FileOperation::getInstance()->loadBool(kKeys[0]));
     wait(0.3f);
     EXPECT_EQ(options->getParent(), nullptr);
+}
+
+// After music was switched off over a playing theme, restore ticks it and the theme is heard
+// again: what the popup shows is what plays.
+TEST_F(OptionsTest, restore_after_music_off_makes_the_music_heard_again) {
+    launch();
+    wait(4);
+    AudioEngine* audio = AudioEngine::getInstance();
+    ASSERT_TRUE(audio->isBackgroundMusicPlaying());
+    tap(Vec2(360, 525));
+    wait(0.3f);
+    OptionLayer* options = OptionLayer::getInstance();
+    tapMenu(row(options, 1));
+    ASSERT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0);
+    tapMenu(restoreButton(options));
+    EXPECT_TRUE(tick(options, 1));
+    EXPECT_TRUE(options->m_music);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 1);
 }

@@ -1,13 +1,13 @@
 // Start-up and lifecycle: the design canvas, the screen-shape bands, a second renderer
 // initialisation, background and foreground, the start option and the host's natives.
-#include "ScreensFixture.h"
+#include "support/ScreensFixture.h"
 
 #include "play/GamePlayLayer.h"
+#include "play/TutLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
 #include "screens/SelectModeLayer.h"
-#include "screens/TutLayer.h"
 
 using namespace stage;
 

@@ -1,5 +1,5 @@
 // The title and mode select screens: the ways between them, the back key and the popup guards.
-#include "ScreensFixture.h"
+#include "support/ScreensFixture.h"
 
 #include "play/GamePlayLayer.h"
 #include "progress/LevelSelect.h"

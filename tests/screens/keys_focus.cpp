@@ -1,16 +1,16 @@
 // Menus without a mouse: the arrows move a visible focus between the buttons of the title,
 // mode select and Adventure screens and of their popups, and Enter presses the focused one,
 // all the way into a game.
-#include "ScreensFixture.h"
+#include "support/ScreensFixture.h"
 
 #include <algorithm>
 
+#include "platform/KeyFocus.h"
 #include "play/GamePlayLayer.h"
 #include "progress/AdventureLayer.h"
 #include "progress/AdventureWorldLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/ExitLayer.h"
-#include "screens/KeyFocus.h"
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
 #include "screens/SelectModeLayer.h"

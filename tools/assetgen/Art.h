@@ -36,7 +36,9 @@ Image artBrick(int colourIndex);
 Image artPreview(int pieceType);
 Image artBoard();
 Image artSquare1();
-Image artLabel(const char* text, int width, int height);
+// A caption picture; the text is fitted into inkWidth (the width less a margin when 0) and placed
+// by align: 0 from the left margin, 0.5 centred, 1 against the right margin.
+Image artLabel(const char* text, int width, int height, double inkWidth = 0, double align = 0.5);
 Image artScoreBar();
 Image artScoreColumn();
 Image artScoreColumnCap(bool top);
@@ -92,6 +94,7 @@ Image artIcon();
 Image artResultLabel(bool won);
 Image artGameOverButtons();
 Image artOptionBoard();
+Image artRecordsBoard();                           // ArtRecords.cpp
 Image artOptionCheckBox();
 Image artOptionChoose();
 Image artCloseButton();

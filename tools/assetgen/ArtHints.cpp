@@ -7,40 +7,54 @@
 
 namespace assetgen {
 
-// Hint1..6.png: 340 x 178 speech bubbles of the first Amateur levels, each with a tail towards the
-// part of the screen it explains.
+// Hint1..6.png: the speech bubbles of the first Amateur levels, each with a tail towards the part
+// of the screen it explains. The play screen centres each picture on a fixed point; the bubble and
+// its tail are laid out here in screen points and the picture is made just large enough around
+// that point to hold them. Every bubble stays over the well (x <= 492) and every tail stops at the
+// right column's edge, so the NEXT preview, the clock and the counters stay readable while the
+// hints are up.
 Image artHint(int n) {
-    struct HintText {
+    struct HintLayout {
         const char* text;
-        double tailX, tailY;  // tip of the tail in the picture
+        double centreX, centreY;     // where the play screen puts the picture
+        double left, bottom;         // the bubble's lower-left corner on the screen
+        double tipX, tipY;           // tip of the tail on the screen
     };
-    static const HintText hints[6] = {
-        {"Fill a whole row to clear it.\nScore 50 points before\nthe clock runs out!", 292, 3},
-        {"Clear the blocks down\nto the yellow line\nbefore time is up!", 52, 175},
-        {"Only so many blocks:\nwatch the BLOCKS LEFT\ncounter on the right!", 288, 175},
-        {"Bring the pile under\nthe yellow line before\nyour blocks run out!", 52, 175},
-        {"Every cleared row\nrefills the clock!", 337, 140},
-        {"New rows rise from\nthe bottom. Keep up!", 170, 175},
+    static const HintLayout hints[6] = {
+        {"Fill a whole row to clear it.\nScore 50 points before\nthe clock runs out!", 460, 600, 190, 540, 496, 700},
+        {"Clear the blocks down\nto the yellow line\nbefore time is up!", 400, 550, 190, 491, 282, 450},
+        {"Only so many blocks:\nwatch the BLOCKS LEFT\ncounter on the right!", 460, 610, 190, 500, 500, 462},
+        {"Bring the pile under\nthe yellow line before\nyour blocks run out!", 400, 550, 190, 491, 282, 450},
+        {"Every cleared row\nrefills the clock!", 380, 500, 190, 450, 500, 424},
+        {"New rows rise from\nthe bottom. Keep up!", 170, 320, 20, 261, 170, 234},
     };
-    const HintText& h = hints[std::clamp(n, 1, 6) - 1];
-    Image img(340, 178);
+    const HintLayout& h = hints[std::clamp(n, 1, 6) - 1];
+    const double bw = 300, bh = 118, pad = 8;
+    // the picture reaches from its centre to the farthest edge of the bubble or the tail
+    const double halfW = pad + std::max({h.centreX - h.left, h.left + bw - h.centreX, std::abs(h.tipX - h.centreX)});
+    const double halfH = pad + std::max({h.centreY - h.bottom, h.bottom + bh - h.centreY, std::abs(h.tipY - h.centreY)});
+    const int width = int(std::ceil(2 * halfW)), height = int(std::ceil(2 * halfH));
+    auto px = [&](double screenX) { return screenX - (h.centreX - width / 2.0); };
+    auto py = [&](double screenY) { return (h.centreY + height / 2.0) - screenY; };
+    const double bx = px(h.left), by = py(h.bottom + bh), tipX = px(h.tipX), tipY = py(h.tipY);
+
+    Image img(width, height);
     Pen cr(img);
-    double bx = 20, by = 30, bw = 300, bh = 118;
     // the tail grows from the bubble's edge nearest to its tip
     double baseX, baseY;
-    if (h.tailY < by) {
-        baseX = std::clamp(h.tailX, bx + 34, bx + bw - 34), baseY = by + 6;
-    } else if (h.tailY > by + bh) {
-        baseX = std::clamp(h.tailX, bx + 34, bx + bw - 34), baseY = by + bh - 6;
+    if (tipY < by) {
+        baseX = std::clamp(tipX, bx + 34, bx + bw - 34), baseY = by + 6;
+    } else if (tipY > by + bh) {
+        baseX = std::clamp(tipX, bx + 34, bx + bw - 34), baseY = by + bh - 6;
     } else {
-        baseY = std::clamp(h.tailY, by + 26, by + bh - 26);
-        baseX = h.tailX > bx + bw ? bx + bw - 6 : bx + 6;
+        baseY = std::clamp(tipY, by + 26, by + bh - 26);
+        baseX = tipX > bx + bw ? bx + bw - 6 : bx + 6;
     }
-    double dx = h.tailX - baseX, dy = h.tailY - baseY, len = std::hypot(dx, dy);
+    double dx = tipX - baseX, dy = tipY - baseY, len = std::hypot(dx, dy);
     double nx = -dy / len * 13, ny = dx / len * 13;
     auto tail = [&] {
         cairo_move_to(cr, baseX + nx, baseY + ny);
-        cairo_line_to(cr, h.tailX, h.tailY);
+        cairo_line_to(cr, tipX, tipY);
         cairo_line_to(cr, baseX - nx, baseY - ny);
         cairo_close_path(cr);
     };

@@ -288,14 +288,15 @@ Image artSquare1() {
     return img;
 }
 
-Image artLabel(const char* text, int width, int height) {
+Image artLabel(const char* text, int width, int height, double inkWidth, double align) {
     Image img(width, height);
     Pen cr(img);
     TextStyle s = captionStyle(height * 0.72);
     s.fill = hex(0xfff6b0);
     s.fillBottom = hex(0xffc933);
-    s = fitted(cr, text, s, width - 4);
-    drawText(cr, text, width / 2.0, height / 2.0, s);
+    if (inkWidth <= 0) inkWidth = width - 4;
+    s = fitted(cr, text, s, inkWidth);
+    drawText(cr, text, 2 + (width - 4) * align, height / 2.0, s, align);
     return img;
 }
 

@@ -20,6 +20,9 @@ static void numberWell(cairo_t* cr, double x, double y, double w, double h) {
 // GameOverBoardLabel.png / MissionComplete.png: 720 x 560 over the band at (360, 640), spanning
 // y 360..920. Title near the top (the close button sits at (670, 855)), captions for the best score
 // (label at y 608) and the counted score (y 538); the stars stand at y 725, the buttons at y 440.
+// The score labels end at x 600 (size 55): the wells hold six digits. A won level's bonus line
+// comes to rest at (250, 540) and runs to the right from there, so the captions end well before
+// x 250.
 Image artResultLabel(bool won) {
     Image img(720, 560);
     Pen cr(img);
@@ -39,13 +42,16 @@ Image artResultLabel(bool won) {
     cairo_restore(cr);
     setRadial(cr, 360, cy(725), 300, {1, 1, 1, won ? 0.22 : 0.1}, {1, 1, 1, 0});
     cairo_fill(cr);
-    numberWell(cr, 450, cy(608) - 34, 170, 68);
-    numberWell(cr, 450, cy(538) - 34, 170, 68);
+    // six digits at size 55 are 204 wide: x 396..600, with room for the rim on either side
+    const double wellLeft = 368, wellWidth = 262;
+    numberWell(cr, wellLeft, cy(608) - 34, wellWidth, 68);
+    numberWell(cr, wellLeft, cy(538) - 34, wellWidth, 68);
     TextStyle cap = captionStyle(40);
     cap.fill = hex(0xfff3a6);
     cap.fillBottom = hex(0xffd34a);
-    drawText(cr, "BEST", 110, cy(608), cap, 0);
-    drawText(cr, "SCORE", 110, cy(538), cap, 0);
+    cap = fitted(cr, "SCORE", cap, 160);
+    drawText(cr, "BEST", 48, cy(608), cap, 0);
+    drawText(cr, "SCORE", 48, cy(538), cap, 0);
     return img;
 }
 

@@ -1,5 +1,5 @@
 // The help popup: the tutorial page over a paused game, closed by its button or the back key.
-#include "screens/TutLayer.h"
+#include "play/TutLayer.h"
 
 #include "play/GamePlayLayer.h"
 #include "services/SoundManager.h"
@@ -17,6 +17,13 @@ TutLayer* TutLayer::getInstance() {
         m_sInstance->initTut();
     }
     return m_sInstance;
+}
+
+void TutLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
 }
 
 TutLayer* TutLayer::create() { return stage::autoreleaseIfInit(new TutLayer()); }

@@ -1,9 +1,11 @@
-#include "screens/KeyFocus.h"
+#include "platform/KeyFocus.h"
 
 #include <algorithm>
 #include <cmath>
 
-using namespace stage;
+#include "platform/stage.h"
+
+namespace stage {
 
 namespace {
 
@@ -125,7 +127,8 @@ bool KeyFocus::keyPressed(Key key, Node* root) {
         const bool shown = isShown();
         clear();
         m_root = root;
-        focus(list.front(), shown);
+        auto rest = std::find_if(list.begin(), list.end(), [](const MenuItem* item) { return item->isFocusRest(); });
+        focus(rest != list.end() ? *rest : list.front(), shown);
     }
     m_root = root;
 
@@ -198,3 +201,5 @@ void KeyFocus::press() {
     item->activate();
     item->release();
 }
+
+}  // namespace stage

@@ -1,15 +1,19 @@
 // The pause menu and the help popup over a running game, and the host's natives in every
 // state: no game on screen, a game running, its pause menu open.
-#include "ScreensFixture.h"
+#include "support/ScreensFixture.h"
+
+#include <functional>
 
 #include "play/GamePlayLayer.h"
+#include "play/MenuLayer.h"
+#include "play/TutLayer.h"
+#include "progress/AdventureLayer.h"
+#include "progress/AdventureWorldLayer.h"
 #include "progress/FileOperation.h"
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
-#include "screens/MenuLayer.h"
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
-#include "screens/TutLayer.h"
 
 using namespace stage;
 
@@ -159,6 +163,45 @@ TEST_F(PauseTest, host_game_over_repeats_the_current_mode) {
     EXPECT_EQ(LevelSelect::getInstance()->m_mode, 2);
 }
 
+// After an Adventure game the world select and the level grid clear the goal; the host's game
+// over from there starts the same level with its goal, as its level button would.
+TEST_F(PauseTest, host_game_over_after_an_adventure_game_keeps_the_level_goal) {
+    struct Case {
+        const char* name;
+        stage::Scene* (*screen)();
+    };
+    const Case cases[] = {
+        {"level grid", [] { return static_cast<stage::Scene*>(AdventureScene::create()); }},
+        {"world select", [] { return static_cast<stage::Scene*>(AdventureWorldScene::create()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setStartMode("adventure:2:7");
+        launch();
+        LevelSelect* state = LevelSelect::getInstance();
+        const LevelSelect goal = *state;
+        ASSERT_GT(goal.m_threeStarScore, 0);
+        Director::getInstance()->replaceScene(c.screen());
+        wait(1);
+        ASSERT_EQ(running<GamePlayScene>(), nullptr);
+        hostGameOver();
+        wait(1);
+        ASSERT_NE(running<GamePlayScene>(), nullptr);
+        EXPECT_EQ(state->m_mode, 3);
+        EXPECT_EQ(state->m_world, 2);
+        EXPECT_EQ(state->m_level, 7);
+        EXPECT_EQ(state->m_threeStarScore, goal.m_threeStarScore);
+        EXPECT_EQ(state->m_timeLimit, goal.m_timeLimit);
+        EXPECT_EQ(state->m_blockLimit, goal.m_blockLimit);
+        EXPECT_EQ(state->m_yellowLine, goal.m_yellowLine);
+        EXPECT_EQ(state->m_missionText, goal.m_missionText);
+        EXPECT_EQ(state->m_speedUp, goal.m_speedUp);
+        EXPECT_EQ(state->m_risingRows, goal.m_risingRows);
+        EXPECT_EQ(state->m_scoreToTime, goal.m_scoreToTime);
+        appShutdown();
+    }
+}
+
 // Replay in the countdown, with no pause menu: the game starts again, nothing is paused.
 TEST_F(PauseTest, host_replay_during_play_restarts_without_pausing) {
     GamePlayLayer* play = playing();
@@ -205,4 +248,42 @@ TEST_F(PauseTest, host_exit_ends_the_director) {
     hostExitGame();
     frames(2);
     EXPECT_TRUE(Director::getInstance()->isEnded());
+}
+
+// Options changed over the pause menu are kept however the popup goes, and the next launch
+// reads them: the back key (continue), replay, main, and the host's game over.
+TEST_F(PauseTest, options_changed_over_the_pause_menu_are_kept_however_it_closes) {
+    struct Case {
+        const char* name;
+        std::function<void(MenuLayer*)> leave;
+    };
+    const Case cases[] = {
+        {"back key", [](MenuLayer*) { back(); }},
+        {"replay", [](MenuLayer* menu) { menu->replayButtonCallBack(nullptr); }},
+        {"main", [](MenuLayer* menu) { menu->mainButtonCalBack(nullptr); }},
+        {"host game over", [](MenuLayer*) { hostGameOver(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileOperation::getInstance()->saveBool("sd_vantreolite_data_option_gesture", true);
+        GamePlayLayer* play = playing();
+        ASSERT_NE(play, nullptr);
+        MenuLayer* menu = paused(play);
+        menu->optionButtonCallBack(nullptr);
+        wait(0.3f);
+        OptionLayer* options = OptionLayer::getInstance();
+        ASSERT_EQ(options->getParent(), menu);
+        Node* gestureRow = Node::create();
+        gestureRow->setTag(3);
+        options->musicButtonCallBack(gestureRow);            // gestures off
+        ASSERT_FALSE(options->m_gesture);
+        c.leave(menu);
+        wait(1.5f);
+        EXPECT_EQ(options->getParent(), nullptr);
+
+        appShutdown();                                       // the next launch
+        EXPECT_FALSE(FileOperation::getInstance()->loadBool("sd_vantreolite_data_option_gesture"));
+        EXPECT_FALSE(OptionLayer::getInstance()->m_gesture);
+        appShutdown();
+    }
 }

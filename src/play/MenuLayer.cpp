@@ -1,5 +1,5 @@
 // The pause menu: four buttons that slide in over a paused game.
-#include "screens/MenuLayer.h"
+#include "play/MenuLayer.h"
 
 #include "play/GamePlayLayer.h"
 #include "screens/NewGameLayer.h"
@@ -29,6 +29,13 @@ MenuLayer* MenuLayer::getInstance() {
         m_sInstance->initMenu();
     }
     return m_sInstance;
+}
+
+void MenuLayer::destroyInstance() {
+    if (!m_sInstance) return;
+    m_sInstance->removeFromParentAndCleanup(true);
+    m_sInstance->release();
+    m_sInstance = nullptr;
 }
 
 MenuLayer* MenuLayer::create() { return stage::autoreleaseIfInit(new MenuLayer()); }

@@ -7,6 +7,8 @@ class MenuLayer : public stage::LayerColor {
 public:
     // Created, retained for the life of the process and built on first use.
     static MenuLayer* getInstance();
+    // Detaches and releases the one instance; the next getInstance builds it anew.
+    static void destroyInstance();
     static MenuLayer* create();
     bool init() override;
 

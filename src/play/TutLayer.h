@@ -7,6 +7,8 @@ class TutLayer : public stage::LayerColor {
 public:
     // Created, retained for the life of the process and built on first use.
     static TutLayer* getInstance();
+    // Detaches and releases the one instance; the next getInstance builds it anew.
+    static void destroyInstance();
     static TutLayer* create();
     bool init() override;
 

@@ -1,0 +1,41 @@
+// The player's own records, for hosts with no leaderboard of their own: the best Classic and
+// Challenge scores, and each Adventure world's total score and stars. It opens over the title
+// screen, grows in like the options popup and goes with its close button or the back key (the
+// title's back key drives it, as it drives the title's other popups).
+#pragma once
+
+#include "platform/stage.h"
+
+class RecordsLayer : public stage::LayerColor {
+public:
+    // Created, retained for the life of the process and built on first use.
+    static RecordsLayer* getInstance();
+    static void destroyInstance();
+    static RecordsLayer* create();
+    bool init() override;
+
+    // Opens the popup over the title on screen with the records as stored now. On any other
+    // screen, or when it is open already, nothing happens.
+    static void showOnTitle();
+
+    void initRecords();
+    void showRecords();                            // the figures from the store
+    void animationIn();
+    void animationOut();
+    void exit();                                   // leaves its parent, if it has one
+    bool isOpen() const { return getParent() != nullptr; }
+    void closeButtonCallBack(stage::Ref* sender);
+
+    // Child tags.
+    static constexpr int kTagDim = 1;
+    static constexpr int kTagBoard = 2;
+    static constexpr int kTagClassic = 10;         // labels on the board
+    static constexpr int kTagChallenge = 11;
+    static constexpr int kTagWorldScoreFirst = 20; // 20..22
+    static constexpr int kTagWorldStarsFirst = 30; // 30..32
+
+private:
+    static RecordsLayer* m_sInstance;
+    stage::Sprite* m_dim = nullptr;
+    stage::Sprite* m_board = nullptr;
+};

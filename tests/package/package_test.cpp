@@ -1,0 +1,160 @@
+// The Debian package as a player's system takes it: the desktop entry and the AppStream entry
+// pass their validators, the package built by cpack holds what `cmake --install` installs and
+// names the libraries it needs, and the game unpacked from it runs headless on its own assets.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <set>
+
+#include "desktop/Program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kMetainfo = fs::path(QUORRIN_BINARY_DIR) / "com.brastovel.quorrin.metainfo.xml";
+
+std::set<std::string> filesUnder(const fs::path& root) {
+    std::set<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
+        if (!it->is_directory()) files.insert(fs::relative(it->path(), root).string());
+    return files;
+}
+
+// Width and height from a PNG's header, or 0 x 0.
+std::pair<uint32_t, uint32_t> pngSize(const fs::path& file) {
+    const std::string bytes = readWhole(file);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+std::string outputOf(const ProgramResult& r) { return "status " + std::to_string(r.status) + "\n" + r.out + r.err; }
+
+}  // namespace
+
+TEST(PackageEntries, desktop_entry_is_valid) {
+    WorkDir dir;
+    ProgramResult r = runProgram({"desktop-file-validate", QUORRIN_SOURCE_DIR "/data/quorrin.desktop"}, {}, dir.path);
+    EXPECT_EQ(r.status, 0) << outputOf(r);
+    EXPECT_EQ(r.out + r.err, "") << "warnings count too";
+}
+
+TEST(PackageEntries, metainfo_is_valid) {
+    WorkDir dir;
+    ProgramResult r = runProgram({"appstreamcli", "validate", "--no-net", "--pedantic", kMetainfo.string()}, {}, dir.path);
+    EXPECT_EQ(r.status, 0) << outputOf(r);
+    EXPECT_EQ(r.out.find("W:"), std::string::npos) << r.out;
+}
+
+// The entry launches the installed menu entry and shows pictures the repository really has.
+TEST(PackageEntries, metainfo_names_the_menu_entry_and_existing_screenshots) {
+    const std::string xml = readWhole(kMetainfo);
+    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">quorrin.desktop</launchable>"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(QUORRIN_SOURCE_DIR "/data/quorrin.desktop"));
+    const std::regex image("<image[^>]*>[^<]*/(docs/shots/[^<]+)</image>");
+    const std::string readme = readWhole(QUORRIN_SOURCE_DIR "/README.md");
+    int shots = 0;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), image); it != std::sregex_iterator(); ++it, ++shots) {
+        const fs::path shot = fs::path(QUORRIN_SOURCE_DIR) / (*it)[1].str();
+        EXPECT_EQ(pngSize(shot), (std::pair<uint32_t, uint32_t>(720, 1280))) << shot;
+        EXPECT_NE(readme.find("(" + (*it)[1].str() + ")"), std::string::npos) << "the README shows " << shot;
+    }
+    EXPECT_GT(shots, 0);
+}
+
+class PackageTest : public ::testing::Test {
+protected:
+    // One package, one unpacked tree and one `cmake --install` tree to compare it with.
+    static void SetUpTestSuite() {
+        s_dir = new WorkDir();
+        s_root = s_dir->path / "root";
+        s_installed = s_dir->path / "installed";
+        const fs::path out = s_dir->path / "out";
+        s_steps = new std::string();
+        auto step = [](const std::vector<std::string>& args) {
+            ProgramResult r = runProgram(args, {}, s_dir->path);
+            if (r.status != 0) *s_steps += args[0] + ": " + outputOf(r);
+            return r.status == 0;
+        };
+        if (!step({"cpack", "-G", "DEB", "--config", QUORRIN_BINARY_DIR "/CPackConfig.cmake", "-B", out.string()}))
+            return;
+        for (const auto& entry : fs::directory_iterator(out))
+            if (entry.path().extension() == ".deb") s_package = entry.path();
+        if (s_package.empty()) {
+            *s_steps += "cpack wrote no .deb into " + out.string();
+            return;
+        }
+        step({"dpkg-deb", "-x", s_package.string(), s_root.string()});
+        step({"cmake", "--install", QUORRIN_BINARY_DIR, "--prefix", (s_installed / "usr").string()});
+    }
+    static void TearDownTestSuite() {
+        delete s_steps;
+        delete s_dir;
+    }
+    void SetUp() override { ASSERT_EQ(*s_steps, ""); }
+
+    static std::string field(const std::string& name) {
+        ProgramResult r = runProgram({"dpkg-deb", "-f", s_package.string(), name}, {}, s_dir->path);
+        return r.status == 0 ? r.out : "";
+    }
+
+    static WorkDir* s_dir;
+    static fs::path s_root, s_installed, s_package;
+    static std::string* s_steps;                   // what went wrong while building the trees
+};
+
+WorkDir* PackageTest::s_dir = nullptr;
+fs::path PackageTest::s_root, PackageTest::s_installed, PackageTest::s_package;
+std::string* PackageTest::s_steps = nullptr;
+
+TEST_F(PackageTest, holds_what_the_install_holds) {
+    const std::set<std::string> packaged = filesUnder(s_root);
+    EXPECT_EQ(packaged, filesUnder(s_installed));
+    for (const char* file : {"usr/bin/quorrin", "usr/share/applications/quorrin.desktop",
+                             "usr/share/icons/hicolor/256x256/apps/quorrin.png", "usr/share/man/man6/quorrin.6",
+                             "usr/share/metainfo/com.brastovel.quorrin.metainfo.xml",
+                             "usr/share/quorrin/assets/gfx/Title.png", "usr/share/quorrin/assets/fonts/Myriad Apple.ttf"})
+        EXPECT_EQ(packaged.count(file), 1u) << file;
+}
+
+TEST_F(PackageTest, declares_the_libraries_it_needs) {
+    EXPECT_EQ(field("Package"), "quorrin\n");
+    EXPECT_EQ(field("Section"), "games\n");
+    const std::string depends = field("Depends");
+    for (const char* library : {"libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-mixer-2.0-0",
+                                "libsqlite3-0", "libstdc++6", "libc6"})
+        EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+}
+
+// Unpacked anywhere, with no $QUORRIN_ASSETS, the game plays from the store beside its bin/: a
+// picture taken away there is missed, although the build tree still has it.
+TEST_F(PackageTest, unpacked_game_runs_headless_on_its_own_assets) {
+    const fs::path root = s_dir->path / "copy";
+    fs::copy(s_root, root, fs::copy_options::recursive);
+    const fs::path script = s_dir->path / "play.txt";
+    const fs::path shot = s_dir->path / "title.png";
+    {
+        std::ofstream out(script);
+        out << "wait 5\nshot " << shot.string() << "\n";
+    }
+    const std::vector<std::string> args = {(root / "usr/bin/quorrin").string(), "--headless", "--script", script.string(),
+                                           "--data-dir", (s_dir->path / "data").string()};
+    const std::vector<std::string> env = {"QUORRIN_ASSETS", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    ProgramResult r = runProgram(args, env, s_dir->path);
+    ASSERT_EQ(r.status, 0) << outputOf(r);
+    EXPECT_EQ(r.err.find("cannot load picture"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Asset folder"), std::string::npos) << r.out;
+    EXPECT_EQ(pngSize(shot), (std::pair<uint32_t, uint32_t>(720, 1280)));
+
+    fs::remove(root / "usr/share/quorrin/assets/gfx/Title.png");
+    ProgramResult missing = runProgram(args, env, s_dir->path);
+    EXPECT_EQ(missing.status, 0) << outputOf(missing);
+    EXPECT_NE(missing.err.find("gfx/Title.png"), std::string::npos) << outputOf(missing);
+}

@@ -278,8 +278,17 @@ export const tests = [
       await ctx.stopServer();
       try {
         await page.reload();
+        // The page itself, not the browser's error page, and every file through the worker.
+        const served = await page.evaluate(`(() => {
+          const nav = performance.getEntriesByType('navigation')[0];
+          return { title: document.title, page: !!window.quorrinPage, worker: !!nav && nav.workerStart > 0 }; })()`);
+        ctx.expect(served.title === 'Quorrin' && served.page && served.worker,
+          `with the server stopped the reload should be answered by the service worker; got ${JSON.stringify(served)}`);
         await game.waitFirstFrame();
         await game.waitFrames(150);
+        const fromNetwork = await page.evaluate(`performance.getEntriesByType('resource')
+          .filter((e) => /quorrin\.(js|wasm|data)$/.test(e.name) && !(e.workerStart > 0)).map((e) => e.name)`);
+        ctx.expect(fromNetwork.length === 0, `offline, every game file should come from the service worker; these did not: ${fromNetwork.join(', ')}`);
         const { bytes, picture } = await game.picture();
         const shot = await ctx.saveShot('offline-title', bytes);
         const expected = expectedButtonColour(ctx.assets, 0);

@@ -267,6 +267,32 @@ export const tests = [
     },
   },
   {
+    name: 'exit-leaves-the-page',
+    about: 'when the game asks to leave, the page goes back past its own entries',
+    async run(ctx) {
+      const browser = await ctx.browser();
+      const page = await browser.newPage(PHONE);
+      ctx.watch(page);
+      const before = ctx.url + 'manifest.webmanifest';
+      await page.goto(before);
+      await page.goto(ctx.url);
+      const game = new Game(page);
+      await game.waitFirstFrame();
+      await page.evaluate('history.back()');
+      await page.waitFor('quorrinPage.backs === 1', 5000, 'the back to reach the game');
+      await page.evaluate('Module.onExitGame()');
+      await page.waitFor(`location.href === ${JSON.stringify(before)}`, 5000, `the page before the game (${before}) after the game asked to leave`);
+
+      // Opened on its own, there is nowhere to go back to: the page says the game has ended.
+      const alone = await browser.newPage({ url: ctx.url });
+      ctx.watch(alone);
+      await alone.waitFor('window.quorrinPage && quorrinPage.firstFrameAt !== null', 30000, 'the first title frame');
+      await alone.evaluate('Module.onExitGame()');
+      const text = await alone.waitFor(`!document.getElementById('message').hidden && document.getElementById('message-text').textContent`, 5000, 'the closing message');
+      ctx.expect(/has ended/.test(text), `a page with nothing before it should say the game has ended; it says "${text}"`);
+    },
+  },
+  {
     name: 'offline-reload',
     about: 'after one visit a reload is served by the service worker with the server stopped',
     async run(ctx) {

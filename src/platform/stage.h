@@ -7,6 +7,7 @@
 #include "platform/Director.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "platform/HostCalls.h"
 #include "platform/JniHelper.h"
 #include "platform/Label.h"
 #include "platform/Layer.h"

@@ -1,6 +1,7 @@
 // The exit confirmation popup: yes shows the promotion wall and leaves the ending to the host.
 #include "screens/ExitLayer.h"
 
+#include "platform/HostCalls.h"
 #include "services/AdsManager.h"
 
 using namespace stage;
@@ -23,5 +24,9 @@ void ExitLayer::initExit() {
            Rect(0, 0, 260, 100), 540, menuHandler(&ExitLayer::yesButtonCallBack)});
 }
 
-// The popup stays open; the host may answer with its exitGame native.
-void ExitLayer::yesButtonCallBack(Ref*) { AdsManager::getInstance()->showMobileCoreWall(1); }
+// The popup stays open; what follows is the host's: the phone's may answer with its exitGame
+// native, the desktop ends the game.
+void ExitLayer::yesButtonCallBack(Ref*) {
+    AdsManager::getInstance()->showMobileCoreWall(1);
+    HostCalls::get()->exitConfirmed();
+}

@@ -1,7 +1,7 @@
-// The host's promotion wall, sticker ad and link opener, through the Java bridge.
+// The host's promotion wall, sticker ad and link opener, through the host's answers.
 #include "services/AdsManager.h"
 
-#include "platform/JniHelper.h"
+#include "platform/HostCalls.h"
 
 AdsManager* AdsManager::m_sInstance = nullptr;
 
@@ -10,19 +10,12 @@ AdsManager* AdsManager::getInstance() {
     return m_sInstance;
 }
 
-void AdsManager::showMobileCoreWall(int arg) {
-    stage::JniHelper::callStaticVoidMethod("com/brastovel/quorrin/AdsManager", "showMobileCoreWall", "(I)V",
-                                           arg);
-}
+void AdsManager::showMobileCoreWall(int arg) { stage::HostCalls::get()->showPromotionWall(arg); }
 
-void AdsManager::showMobileCoreStickeez() {
-    stage::JniHelper::callStaticVoidMethod("com/brastovel/quorrin/AdsManager", "showMobileCoreStickeez",
-                                           "()V");
-}
+void AdsManager::showMobileCoreStickeez() { stage::HostCalls::get()->showSticker(); }
 
 // A null link is not handed to the host (it could not be made into a host string).
 void AdsManager::openURL(const char* url) {
     if (!url) return;
-    stage::JniHelper::callStaticVoidMethod("com/brastovel/quorrin/Game", "openURL", "(Ljava/lang/String;)V",
-                                           url);
+    stage::HostCalls::get()->openURL(url);
 }

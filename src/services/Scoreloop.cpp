@@ -1,7 +1,7 @@
 // The host's leaderboard: opening it and answering its score queries.
 #include "services/Scoreloop.h"
 
-#include "platform/JniHelper.h"
+#include "platform/HostCalls.h"
 #include "progress/FileOperation.h"
 #include "progress/LevelSelect.h"
 
@@ -13,7 +13,7 @@ Scoreloop* Scoreloop::getInstance() {
 }
 
 void Scoreloop::openLeaderBoard() {
-    stage::JniHelper::callStaticVoidMethod("com/brastovel/quorrin/GameServices", "openLeaderBoard", "()V");
+    stage::HostCalls::get()->openLeaderBoard();
 }
 
 // The score the host shows on a leaderboard; the Master total is never asked for.

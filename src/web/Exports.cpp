@@ -50,10 +50,11 @@ EMSCRIPTEN_KEEPALIVE int quorrin_storage_persistent() { return web::storeIsPersi
 // The play screen's frame step, not drawn, as the native benchmark runs it: a Challenge game
 // with a fixed seed, half full, a row about to rise, built afresh every 300 frames. Returns the
 // median step in microseconds. The browser's clock is coarse (a tenth of a millisecond without
-// cross-origin isolation), so steps are timed in runs of kBatch and each run's mean counts as
-// one sample. The page is left in that game.
+// cross-origin isolation) and a step takes far less, so each game's 300 steps are timed as one
+// run and the run's mean step is one sample: the result is the median of those means. The page
+// is left in that game.
 EMSCRIPTEN_KEEPALIVE double quorrin_bench_play_step(int frames) {
-    constexpr int kBatch = 20;
+    constexpr int kBatch = bench::kFramesPerGame;
     if (frames <= 0) return 0;
     stage::Director* director = stage::Director::getInstance();
     stage::Renderer* renderer = director->getRenderer();

@@ -6,11 +6,13 @@
 
 #include "desktop/Options.h"
 #include "web/WebHost.h"
+#include "web/WebHostCalls.h"
 #include "web/WebStore.h"
 
 namespace {
 
 desktop::Options s_options;
+web::WebHostCalls s_hostCalls;
 
 }  // namespace
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
     if (s_options.dataDir.empty()) s_options.dataDir = web::kStoreFolder;
     desktop::applyOptions(s_options);
     web::startStoreWrites();
+    stage::HostCalls::install(&s_hostCalls);
     static web::WebHost host;
     if (!host.open()) return 1;
     host.start();

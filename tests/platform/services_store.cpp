@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/UserDefault.h"
 
@@ -50,6 +51,7 @@ protected:
         UserDefault::destroyInstance();
     }
     void TearDown() override {
+        UserDefault::setCommitListener({});
         UserDefault::destroyInstance();
         UserDefault::setDataDir("");
         std::error_code ec;
@@ -239,4 +241,40 @@ TEST_F(StoreTest, a_write_protected_folder_reads_what_is_there_and_keeps_new_val
     EXPECT_EQ(store->getIntegerForKey("highScore1", 0), 77);
     store->setIntegerForKey("highScore1", 78);
     EXPECT_EQ(store->getIntegerForKey("highScore1", 0), 78);
+}
+
+// The browser host copies the file to the page's storage when told: by then the change must be
+// in the file for any other reader, and only changes that reached the file are told.
+TEST_F(StoreTest, the_commit_listener_hears_each_write_once_it_is_in_the_file) {
+    UserDefault* store = UserDefault::getInstance();
+    std::vector<long long> seen;                   // the file's value of "k" at each call
+    UserDefault::setCommitListener([&] {
+        sqlite3* db = nullptr;
+        long long value = -1;
+        if (sqlite3_open_v2(file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'k'", -1, &s, nullptr) == SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW)
+                value = sqlite3_column_int64(s, 0);
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        seen.push_back(value);
+    });
+    store->setIntegerForKey("k", 5);
+    store->setBoolForKey("b", true);
+    store->setIntegerForKey("k", 6);
+    EXPECT_EQ(seen, (std::vector<long long>{5, 5, 6}));
+}
+
+TEST_F(StoreTest, the_commit_listener_is_silent_while_values_live_in_memory) {
+    writeFile(m_dir / "plain-file", "x");
+    UserDefault::setDataDir((m_dir / "plain-file" / "quorrin").string());
+    ::testing::internal::CaptureStdout();
+    UserDefault* store = UserDefault::getInstance();
+    ::testing::internal::GetCapturedStdout();
+    int calls = 0;
+    UserDefault::setCommitListener([&] { ++calls; });
+    store->setIntegerForKey("k", 1);
+    EXPECT_EQ(calls, 0);
 }

@@ -10,6 +10,7 @@
 #include "progress/LevelSelect.h"
 #include "services/AdsManager.h"
 #include "services/Scoreloop.h"
+#include "support/RecordingHostCalls.h"
 
 namespace {
 
@@ -59,4 +60,26 @@ TEST_F(BridgeTest, leaderboard_scores_by_type) {
                           {5, 0},    {-1, 0},   {-4, 0},  {99, 0}};
     for (const Case& c : cases) EXPECT_EQ(Scoreloop::getInstance()->getHighScore(c.type), c.score) << c.type;
     EXPECT_EQ(ls->m_world, 3);
+}
+
+// Every service call reaches the installed host answers, once and in order; a null link does not.
+TEST_F(BridgeTest, service_calls_reach_the_installed_host) {
+    RecordingHostCalls host;
+    AdsManager::getInstance()->showMobileCoreWall(1);
+    AdsManager::getInstance()->showMobileCoreStickeez();
+    AdsManager::getInstance()->openURL("market://details?id=com.brastovel.quorrin");
+    AdsManager::getInstance()->openURL(nullptr);
+    Scoreloop::getInstance()->openLeaderBoard();
+    const std::vector<std::string> expected = {"wall 1", "sticker", "url market://details?id=com.brastovel.quorrin",
+                                               "leaderboard"};
+    EXPECT_EQ(host.calls, expected);
+}
+
+TEST_F(BridgeTest, removing_the_host_answers_makes_calls_silent_again) {
+    {
+        RecordingHostCalls host;
+        EXPECT_EQ(stage::HostCalls::get(), &host);
+    }
+    ASSERT_NE(stage::HostCalls::get(), nullptr);
+    Scoreloop::getInstance()->openLeaderBoard();   // the silent answers: nothing to see, no crash
 }

@@ -11,6 +11,7 @@
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/JniHelper.h"
+#include "platform/JniHostCalls.h"
 #include "platform/Renderer.h"
 #include "platform/TouchDispatcher.h"
 
@@ -51,6 +52,7 @@ extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     JniHelper::setJavaVM(vm);
+    HostCalls::install(JniHostCalls::getInstance());
     return JNI_VERSION_1_4;
 }
 

@@ -268,7 +268,7 @@ export const tests = [
   },
   {
     name: 'exit-leaves-the-page',
-    about: 'when the game asks to leave, the page goes back past its own entries',
+    about: 'the exit popup\'s yes leaves the page, back past its own entries',
     async run(ctx) {
       const browser = await ctx.browser();
       const page = await browser.newPage(PHONE);
@@ -278,10 +278,15 @@ export const tests = [
       await page.goto(ctx.url);
       const game = new Game(page);
       await game.waitFirstFrame();
+      await game.waitFrames(100);
+      // Back opens the exit popup; its yes button ends the game.
       await page.evaluate('history.back()');
       await page.waitFor('quorrinPage.backs === 1', 5000, 'the back to reach the game');
-      await page.evaluate('Module.onExitGame()');
-      await page.waitFor(`location.href === ${JSON.stringify(before)}`, 5000, `the page before the game (${before}) after the game asked to leave`);
+      await game.waitFrames(50);
+      const shot = await ctx.saveShot('exit-popup', await page.screenshot());
+      await game.tap(AT.exitYes, { settle: false });
+      await page.waitFor(`location.href === ${JSON.stringify(before)}`, 5000, `the page before the game (${before}) after the exit popup's yes`)
+        .catch((err) => ctx.fail(err.message, shot));
 
       // Opened on its own, there is nowhere to go back to: the page says the game has ended.
       const alone = await browser.newPage({ url: ctx.url });

@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
+import http from 'node:http';
 import { sleep } from './cdp.mjs';
 import { AT, CELL, Game, colourDistance, rgb, designToCss } from './game.mjs';
 import { decodePng, encodePng, meanColour } from '../../tools/web/png.mjs';
@@ -12,6 +13,21 @@ import { startServer, stopServer } from '../../tools/web/serve.mjs';
 
 const PHONE = { width: 360, height: 640 };
 const SEED = 102;   // its first pieces: square, long bar, long bar (one row cleared below)
+
+// One raw request (the path sent as written, no decompression): status, headers, body length.
+function request(url, { method = 'GET', headers = {} } = {}) {
+  const u = new URL(url);
+  const rawPath = url.slice(u.origin.length) || '/';
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: u.hostname, port: u.port, path: rawPath, method, headers }, (res) => {
+      let length = 0;
+      res.on('data', (chunk) => { length += chunk.length; });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, length }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
 
 // Opens the page in a phone-sized tab and waits for the title's first frame.
 async function openGame(ctx, { dpr = 1, query = '', flags = [] } = {}) {
@@ -295,6 +311,61 @@ export const tests = [
       await alone.evaluate('Module.onExitGame()');
       const text = await alone.waitFor(`!document.getElementById('message').hidden && document.getElementById('message-text').textContent`, 5000, 'the closing message');
       ctx.expect(/has ended/.test(text), `a page with nothing before it should say the game has ended; it says "${text}"`);
+    },
+  },
+  {
+    name: 'installable-app',
+    about: 'the browser finds the manifest, its icons and the worker enough to install the page',
+    async run(ctx) {
+      const { page } = await openGame(ctx);
+      await page.waitFor('navigator.serviceWorker.controller !== null', 15000, 'the service worker to take the page');
+      const manifest = await page.send('Page.getAppManifest');
+      ctx.expect(manifest.errors.length === 0, `the manifest should parse cleanly: ${JSON.stringify(manifest.errors)}`);
+      const app = JSON.parse(manifest.data);
+      ctx.expect(app.name === 'Quorrin' && app.display === 'standalone' && app.orientation === 'portrait' && /^#[0-9a-f]{6}$/.test(app.theme_color),
+        `the manifest should name Quorrin, standalone, portrait, with a theme colour: ${manifest.data}`);
+      for (const size of [192, 512]) {
+        const icon = decodePng(fs.readFileSync(path.join(ctx.dist, `icons/icon-${size}.png`)));
+        ctx.expect(icon.width === size && icon.height === size, `icons/icon-${size}.png should be ${size} x ${size}, is ${icon.width} x ${icon.height}`);
+      }
+      const { installabilityErrors } = await page.send('Page.getInstallabilityErrors');
+      ctx.expect(installabilityErrors.length === 0, `the page should be installable; the browser says ${JSON.stringify(installabilityErrors)}`);
+    },
+  },
+  {
+    name: 'server-answers',
+    about: 'types, gzip, revalidation, and nothing outside the page\'s folder',
+    async run(ctx) {
+      const gzip = { 'Accept-Encoding': 'gzip, deflate' };
+      const size = (f) => fs.statSync(path.join(ctx.dist, f)).size;
+      const cases = [
+        { path: '/', headers: gzip, status: 200, type: /^text\/html/, encoding: 'gzip' },
+        { path: '/quorrin.wasm', headers: gzip, status: 200, type: /^application\/wasm$/, encoding: 'gzip' },
+        { path: '/quorrin.wasm', status: 200, type: /^application\/wasm$/, encoding: undefined, length: size('quorrin.wasm') },
+        { path: '/quorrin.data?x=1', headers: gzip, status: 200, type: /^application\/octet-stream$/, encoding: 'gzip' },
+        { path: '/manifest.webmanifest', status: 200, type: /^application\/manifest\+json/ },
+        { path: '/icons/icon-192.png', headers: gzip, status: 200, type: /^image\/png$/, encoding: undefined, length: size('icons/icon-192.png') },
+        { path: '/../../../../etc/passwd', status: 404 },
+        { path: '/%2e%2e/%2e%2e/%2e%2e/etc/passwd', status: 404 },
+        { path: '/icons/..%2f..%2f..%2fetc%2fpasswd', status: 404 },
+        { path: '/index.html%00.png', status: 404 },
+        { path: '/%E0%A4%A', status: 404 },
+        { path: '/icons/', status: 404 },
+        { path: '/missing.js', status: 404 },
+        { path: '/index.html', method: 'POST', status: 405 },
+      ];
+      for (const c of cases) {
+        const r = await request(ctx.url.replace(/\/$/, '') + c.path, c);
+        const what = `${c.method || 'GET'} ${c.path}`;
+        ctx.expect(r.status === c.status, `${what} should answer ${c.status}, answered ${r.status}`);
+        if (c.type) ctx.expect(c.type.test(r.headers['content-type'] || ''), `${what} should be of type ${c.type}, is ${r.headers['content-type']}`);
+        if ('encoding' in c) ctx.expect(r.headers['content-encoding'] === c.encoding, `${what} should have content encoding ${c.encoding}, has ${r.headers['content-encoding']}`);
+        if (c.length !== undefined) ctx.expect(r.length === c.length, `${what} should send ${c.length} bytes, sent ${r.length}`);
+        if (c.status === 200) ctx.expect(/no-cache/.test(r.headers['cache-control'] || ''), `${what} should be revalidated (no-cache), is ${r.headers['cache-control']}`);
+      }
+      const first = await request(ctx.url + 'quorrin.js', { headers: gzip });
+      const again = await request(ctx.url + 'quorrin.js', { headers: { ...gzip, 'If-None-Match': first.headers.etag } });
+      ctx.expect(again.status === 304 && again.length === 0, `a revalidation with the current ETag should answer 304 with no body, answered ${again.status} with ${again.length} bytes`);
     },
   },
   {

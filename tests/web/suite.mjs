@@ -7,7 +7,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import http from 'node:http';
 import { sleep } from './cdp.mjs';
-import { AT, CELL, Game, colourDistance, rgb, designToCss } from './game.mjs';
+import { AT, CELL, Game, colourDistance, rgb } from './game.mjs';
 import { decodePng, encodePng, meanColour } from '../../tools/web/png.mjs';
 import { startServer, stopServer } from '../../tools/web/serve.mjs';
 
@@ -479,5 +479,3 @@ export const tests = [
     },
   },
 ];
-
-export { designToCss };

@@ -450,6 +450,36 @@ export const tests = [
     },
   },
   {
+    name: 'loading-screen-progress',
+    about: 'on a slow connection the loading screen\'s bar fills while the data comes, then gives way',
+    async run(ctx) {
+      const browser = await ctx.browser();
+      const page = await browser.newPage(PHONE);
+      ctx.watch(page);
+      await page.send('Network.enable');
+      await page.send('Network.emulateNetworkConditions', { offline: false, latency: 20, downloadThroughput: 16e6 / 8, uploadThroughput: 16e6 / 8 });
+      await page.send('Page.navigate', { url: ctx.url });
+      const seen = [];
+      let shot = null;
+      const end = Date.now() + 60000;
+      while (Date.now() < end) {
+        const s = await page.evaluate(`window.quorrinPage ? { p: quorrinPage.progress, first: quorrinPage.firstFrameAt !== null,
+            width: document.getElementById('bar-fill').style.width, shown: !document.getElementById('loading').hidden } : null`).catch(() => null);
+        if (s) {
+          seen.push(s);
+          if (!shot && s.p > 0.2 && s.p < 0.9) shot = await ctx.saveShot('loading', await page.screenshot());
+          if (s.first) break;
+        }
+        await sleep(100);
+      }
+      const between = seen.filter((s) => s.p > 0.05 && s.p < 0.95 && s.shown);
+      ctx.expect(between.length >= 2, `while the data comes the bar should show some of it: saw ${JSON.stringify(seen.map((s) => +s.p.toFixed(2)))}`, shot);
+      ctx.expect(seen.every((s, i) => i === 0 || s.p >= seen[i - 1].p), `the bar should never move back: ${JSON.stringify(seen.map((s) => +s.p.toFixed(2)))}`, shot);
+      ctx.expect(between.every((s) => s.width === (s.p * 100).toFixed(1) + '%'), 'the bar should be drawn as wide as the progress', shot);
+      await page.waitFor(`document.getElementById('loading').hidden`, 3000, 'the loading screen to give way to the game');
+    },
+  },
+  {
     name: 'plain-message-on-failure',
     about: 'no WebAssembly, or a download that fails, shows a plain message',
     async run(ctx) {

@@ -64,7 +64,11 @@ bool AudioEngine::openDevice() {
     Mix_AllocateChannels(16);
     Mix_Volume(-1, mixerVolume(m_effectsVolume));
     Mix_VolumeMusic(mixerVolume(m_musicVolume));
-    // Music asked for before the device was there starts now.
+    // Sounds preloaded before the device was there are loaded now; the music asked for starts.
+    for (const std::string& path : m_pendingEffects) chunkFor(path);
+    for (const std::string& path : m_pendingMusics) musicFor(path);
+    m_pendingEffects.clear();
+    m_pendingMusics.clear();
     if (m_musicPlaying && !m_musicFile.empty()) {
         if (auto* music = static_cast<Mix_Music*>(musicFor(FileUtils::getInstance()->fullPathForFilename(m_musicFile)))) {
             Mix_PlayMusic(music, -1);
@@ -129,7 +133,9 @@ void* AudioEngine::musicFor(const std::string& fullPath) {
 
 void AudioEngine::preloadEffect(const std::string& path) {
     log("preload-effect", path);
-    chunkFor(FileUtils::getInstance()->fullPathForFilename(path));
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    if (m_device) chunkFor(full);
+    else m_pendingEffects.insert(full);
 }
 
 int AudioEngine::playEffect(const std::string& path, bool loop) {
@@ -152,7 +158,9 @@ void AudioEngine::setEffectsVolume(float v) {
 
 void AudioEngine::preloadBackgroundMusic(const std::string& path) {
     log("preload-music", path);
-    musicFor(FileUtils::getInstance()->fullPathForFilename(path));
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    if (m_device) musicFor(full);
+    else m_pendingMusics.insert(full);
 }
 
 void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ class AudioEngine {
 public:
     static AudioEngine* getInstance();
     // Opens the audio device; false (one console line) when there is none. Optional: every
-    // call works without a device.
+    // call works without a device. Sounds preloaded before it opens are loaded then, and the
+    // music asked for before it starts.
     bool openDevice();
     // Frees the loaded sounds and closes the device (the log and the playing state stay).
     void closeDevice();
@@ -66,6 +68,7 @@ private:
     bool m_device = false;
     std::map<std::string, void*> m_chunks;         // Mix_Chunk* by full path
     std::map<std::string, void*> m_musics;         // Mix_Music* by full path
+    std::set<std::string> m_pendingEffects, m_pendingMusics;  // preloaded with no device yet
     std::string m_musicFile;
     bool m_musicPlaying = false, m_musicPaused = false;
     float m_effectsVolume = 1, m_musicVolume = 1;

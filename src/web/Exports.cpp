@@ -20,6 +20,13 @@ EMSCRIPTEN_KEEPALIVE void quorrin_back() {
     if (web::WebHost* host = web::WebHost::instance()) host->backKey();
 }
 
+// The player's first gesture (storage.js calls it from the event): opens the sound device.
+// 1 when there is one.
+EMSCRIPTEN_KEEPALIVE int quorrin_unlock_audio() {
+    web::WebHost* host = web::WebHost::instance();
+    return host && host->unlockAudio() ? 1 : 0;
+}
+
 // The audio engine's whole request log, one request a line (as --audio-log writes it). The
 // text stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* quorrin_audio_log() {

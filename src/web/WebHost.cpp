@@ -104,8 +104,6 @@ void WebHost::followCanvas() {
     m_ratio = ratio;
     const CanvasPlace place = placeCanvas(vw, vh);
     styleCanvas(place.left, place.top, place.width, place.height);
-    m_cssWidth = place.width;
-    m_cssHeight = place.height;
     int w, h;
     backingSize(place.width, place.height, ratio, w, h);
     if (w == m_width && h == m_height) return;
@@ -152,7 +150,7 @@ bool WebHost::open() {
     SDL_RendererInfo info;
     if (SDL_Renderer* sdl = SDL_GetRenderer(m_window); sdl && SDL_GetRendererInfo(sdl, &info) == 0)
         std::printf("quorrin: drawing %dx%d with %s\n", m_width, m_height, info.name);
-    stage::AudioEngine::getInstance()->openDevice();
+    // The sound device opens at the player's first gesture (unlockAudio), as browsers want.
     appInit(m_width, m_height);
     stage::Director::getInstance()->setRenderer(m_renderer.get());
     emscripten_set_visibilitychange_callback(nullptr, 0, onVisibility);
@@ -201,6 +199,11 @@ void WebHost::releaseKeys() {
     held.swap(m_heldKeys);
     for (stage::Key key : held) keypad()->dispatchKeyReleased(key);
 }
+
+// Called from the page's handler of the first touch, click or key: a sound device made there
+// starts playing at once, and what was due (the title's music) starts with it. Made earlier,
+// it would wait suspended and then play the effects asked for meanwhile all at once.
+bool WebHost::unlockAudio() { return stage::AudioEngine::getInstance()->openDevice(); }
 
 void WebHost::backKey() {
     if (m_background) return;

@@ -46,6 +46,7 @@ public:
     void handle(const SDL_Event& event);
 
     void backKey();                                // the page's history handler
+    bool unlockAudio();                            // the first gesture: the sound device
     void toBackground();
     void toForeground();
     long frameCount() const { return m_frames; }
@@ -74,7 +75,7 @@ private:
     bool m_exitTold = false;
     long m_frames = 0;
     int m_width = 0, m_height = 0;                 // the backing store
-    double m_cssWidth = 0, m_cssHeight = 0, m_ratio = 0, m_viewWidth = 0, m_viewHeight = 0;
+    double m_ratio = 0, m_viewWidth = 0, m_viewHeight = 0;   // what the canvas was sized for
 };
 
 }  // namespace web

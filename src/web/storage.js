@@ -4,8 +4,8 @@
 // on, and one console line says the progress will not be kept.
 //
 // Also here: writing the folder back after each change (Module.quorrinSyncStore, coalesced so
-// that at most one write runs and at most one waits), and unlocking the sound on the first
-// gesture (browsers start audio only from a touch, a click or a key).
+// that at most one write runs and at most one waits), and opening the sound device at the
+// first gesture (browsers start audio only from a touch, a click or a key).
 var Module = typeof Module !== 'undefined' ? Module : {};
 
 Module.quorrinStorage = {persistent: false, syncing: false, again: false};
@@ -64,21 +64,16 @@ function quorrinWriteStore() {
   });
 }
 
-// The sound device waits, suspended, for the player's first gesture; the first touch, click or
-// key resumes it, and what was due (the title's music) starts then.
+// The sound device opens in the handler of the player's first touch, click or key (browsers
+// start audio only there); what was due (the title's music) starts then. Until the game runs,
+// a gesture changes nothing and the next one is awaited.
 (function() {
-  var events = ['pointerup', 'touchend', 'mousedown', 'keydown', 'click'];
+  var events = ['pointerup', 'touchend', 'mousedown', 'keydown'];
   var unlock = function() {
-    var sdl = Module.SDL2;
-    var ctx = sdl && sdl.audioContext;
-    if (!ctx) return;
-    if (ctx.state === 'suspended') {
-      ctx.resume().then(function() { if (ctx.state === 'running') done(); }, function() {});
-    } else if (ctx.state === 'running') {
-      done();
-    }
-  };
-  var done = function() {
+    if (!Module.calledRun || typeof Module._quorrin_unlock_audio !== 'function') return;
+    Module._quorrin_unlock_audio();
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (ctx && ctx.state === 'suspended') ctx.resume().catch(function() {});
     events.forEach(function(e) { document.removeEventListener(e, unlock, true); });
   };
   if (typeof document !== 'undefined')

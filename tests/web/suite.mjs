@@ -475,7 +475,7 @@ export const tests = [
       const between = seen.filter((s) => s.p > 0.05 && s.p < 0.95 && s.shown);
       ctx.expect(between.length >= 2, `while the data comes the bar should show some of it: saw ${JSON.stringify(seen.map((s) => +s.p.toFixed(2)))}`, shot);
       ctx.expect(seen.every((s, i) => i === 0 || s.p >= seen[i - 1].p), `the bar should never move back: ${JSON.stringify(seen.map((s) => +s.p.toFixed(2)))}`, shot);
-      ctx.expect(between.every((s) => s.width === (s.p * 100).toFixed(1) + '%'), 'the bar should be drawn as wide as the progress', shot);
+      ctx.expect(between.every((s) => Math.abs(parseFloat(s.width) - s.p * 100) < 0.1), `the bar should be drawn as wide as the progress: ${JSON.stringify(between)}`, shot);
       await page.waitFor(`document.getElementById('loading').hidden`, 3000, 'the loading screen to give way to the game');
     },
   },

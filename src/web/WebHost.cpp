@@ -16,6 +16,7 @@
 #include "platform/GLView.h"
 #include "platform/Renderer.h"
 #include "platform/TouchDispatcher.h"
+#include "play/GamePlayLayer.h"
 #include "screens/AppEntry.h"
 
 namespace web {
@@ -247,6 +248,15 @@ void WebHost::handle(const SDL_Event& event) {
             if (!event.key.repeat) keyDown(desktop::keyForKeycode(event.key.keysym.sym));
             break;
         case SDL_KEYUP: keyUp(desktop::keyForKeycode(event.key.keysym.sym)); break;
+        // As on the desktop: whatever was held is let go, and a game in play pauses as its
+        // pause button would (the page lost the focus, or was hidden and is back).
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                cancelTouches();
+                releaseKeys();
+                if (GamePlayLayer* play = GamePlayLayer::gamePlayLayer) play->pauseForFocusLoss();
+            }
+            break;
         default: break;
     }
 }

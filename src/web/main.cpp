@@ -11,7 +11,6 @@
 
 namespace {
 
-desktop::Options s_options;
 web::WebHostCalls s_hostCalls;
 
 }  // namespace
@@ -23,9 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorrin: %s (ignored)\n", parsed.error.c_str());
         parsed.options = desktop::Options();
     }
-    s_options = parsed.options;
-    if (s_options.dataDir.empty()) s_options.dataDir = web::kStoreFolder;
-    desktop::applyOptions(s_options);
+    // The only folder the page keeps is the one on IndexedDB.
+    parsed.options.dataDir = web::kStoreFolder;
+    desktop::applyOptions(parsed.options);
     web::startStoreWrites();
     stage::HostCalls::install(&s_hostCalls);
     static web::WebHost host;

@@ -36,10 +36,31 @@ mkdir -p "$apt_dir/cache/archives/partial"
 
 source_packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3)
 
-# The lists are read again when they are a day old or missing.
-if [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' -mtime -1 2>/dev/null | head -1)" ]; then
+# The lists are read again when a day old; without a network the last ones still serve, and
+# with none at all the newest complete prefix of this compiler does.
+stamp=$apt_dir/lists.stamp
+have_lists() { [ -n "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' 2>/dev/null | head -1)" ]; }
+if [ -z "$(find "$stamp" -mtime -1 2>/dev/null)" ]; then
   echo "build-libs: reading the source package lists"
-  apt-get "${apt_opts[@]}" -qq update
+  # apt-get update reports a mirror it cannot reach as a warning: "W: ..." lines tell.
+  apt-get "${apt_opts[@]}" -qq update >"$apt_dir/update.log" 2>&1 || true
+  if grep -q '^[WE]:' "$apt_dir/update.log"; then
+    cat "$apt_dir/update.log" >&2
+  elif have_lists; then
+    touch "$stamp"
+  fi
+fi
+if ! have_lists; then
+  emcc_version=$(emcc -dumpversion 2>/dev/null || echo unknown)
+  last=$(ls -1dt "$cache_root"/web-libs-emcc"$emcc_version"-* 2>/dev/null | while read -r d; do
+           [ -f "$d/complete" ] && { echo "$d"; break; }; done || true)
+  if [ -n "$last" ]; then
+    echo "build-libs: no source package lists; reusing $last"
+    echo "$last"
+    exit 0
+  fi
+  echo "build-libs: cannot read the source package lists (network?) and nothing is cached" >&2
+  exit 1
 fi
 
 # The version of each source package, as apt would fetch it now.
@@ -87,7 +108,8 @@ mixer_src=$(folder libsdl2-mixer)
 freetype_src=$(folder freetype)
 sqlite_src=$(folder sqlite3)
 
-stage=$prefix.partial
+# Built under a name of this run's own: two builds at once (two clones) do not mix their files.
+stage=$prefix.partial.$$
 rm -rf "$stage"
 mkdir -p "$stage/lib" "$stage/include/SDL2"
 obj=$work/obj
@@ -191,11 +213,17 @@ cp "$obj/sqlite/sqlite3.h" "$obj/sqlite/sqlite3ext.h" "$stage/include/"
 
 for p in "${source_packages[@]}"; do echo "$p ${version[$p]}"; done >"$stage/versions"
 echo "emcc $emcc_version" >>"$stage/versions"
-# The prefix is moved into place whole: a build stopped half-way leaves no prefix behind.
-rm -rf "$prefix"
-mv "$stage" "$prefix"
-# The files written above name the staging folder; they now live under the prefix.
-grep -rl --null "$stage" "$prefix" 2>/dev/null | xargs -0 -r sed -i "s|$stage|$prefix|g"
-touch "$prefix/complete"
-echo "build-libs: built $prefix"
+# The prefix is moved into place whole: a build stopped half-way leaves no prefix behind, and
+# one that another build finished meanwhile is kept.
+if [ -f "$prefix/complete" ]; then
+  rm -rf "$stage"
+  echo "build-libs: another build made $prefix meanwhile"
+else
+  rm -rf "$prefix"
+  mv "$stage" "$prefix"
+  # The files written above name the staging folder; they now live under the prefix.
+  grep -rl --null "$stage" "$prefix" 2>/dev/null | xargs -0 -r sed -i "s|$stage|$prefix|g"
+  touch "$prefix/complete"
+  echo "build-libs: built $prefix"
+fi
 echo "$prefix"

@@ -114,6 +114,7 @@ async function pageMemory(browser, page) {
   const { metrics } = await page.send('Performance.getMetrics');
   const js = metrics.find((m) => m.name === 'JSHeapUsedSize').value;
   const wasm = await page.evaluate(`(() => {
+    if (typeof Module === 'undefined') return 0;
     const heap = Module.HEAPU8 || (Module.asm && Module.asm.memory && new Uint8Array(Module.asm.memory.buffer));
     return heap ? heap.length : 0; })()`);
   let renderer = null, gpu = null;
@@ -133,6 +134,10 @@ async function browserFigures(url, runs) {
   const browser = await launch();
   try {
     const version = (await browser.send('Browser.getVersion')).product;
+    // What a blank page's renderer holds on its own, for scale.
+    const blankPage = await browser.newPage(PHONE);
+    await sleep(500);
+    const blank = await pageMemory(browser, blankPage);
     const { page, game } = await openPage(browser, url);
     await game.waitFrames(180);
     const title = await pageMemory(browser, page);
@@ -141,7 +146,7 @@ async function browserFigures(url, runs) {
     const classic = await pageMemory(browser, play.page);
     const steps = [];
     for (let i = 0; i < 5; i++) steps.push(await play.page.evaluate('Module._quorrin_bench_play_step(20000)'));
-    return { version, title, classic, step: median(steps), steps };
+    return { version, blank, title, classic, step: median(steps), steps };
   } finally {
     await browser.close();
   }
@@ -174,12 +179,13 @@ function section(r) {
     `| First visit, bytes sent (gzip), every file once | ≤ 5 MB | **${mb(r.bytes.total)}** — ${verdict(r.bytes.total <= 5e6)} | the server's count of body bytes until the service worker keeps the page |`,
     `| Navigation to the first title frame, first visit | ≤ 1.5 s | **${ms(median(r.times.cold))}** (median of ${r.times.cold.length}: ${r.times.cold.map(ms).join(', ')}) — ${verdict(median(r.times.cold) <= 1500)} | \`Module.onFirstFrame\` in \`performance.now()\` time |`,
     `| Navigation to the first title frame, later visit (service worker) | ≤ 1.5 s | **${ms(median(r.times.warm))}** (median of ${r.times.warm.length}) — ${verdict(median(r.times.warm) <= 1500)} | the same after a reload |`,
-    `| Play screen frame step, page against native | ≤ 3× | **${(r.figures.step / r.native).toFixed(2)}×**: ${r.figures.step.toFixed(2)} µs in the page (median of ${r.figures.steps.length} runs of 20,000 steps), ${r.native.toFixed(2)} µs native — ${verdict(r.figures.step <= 3 * r.native)} | \`quorrin_bench_play_step\` against \`build/bench_play_step\` (median_us, 3 repetitions); the page's clock moves in 5 µs steps (cross-origin isolated) and the page times runs of 20 steps, so its figure moves in 0.25 µs steps |`,
+    `| Play screen frame step, page against native | ≤ 3× | **${(r.figures.step / r.native).toFixed(2)}×**: ${r.figures.step.toFixed(2)} µs in the page (median of ${r.figures.steps.length} runs of 20,000 steps), ${r.native.toFixed(2)} µs native — ${verdict(r.figures.step <= 3 * r.native)} | \`quorrin_bench_play_step\` against \`build/bench_play_step\` (median_us, 3 repetitions); the page's clock moves in 5 µs steps (cross-origin isolated; 100 µs without), so the page times each game's steps together, one sample per game |`,
     `| Page memory, title screen | ≤ 100 MB | **${mb(r.figures.title.total)}**: JS heap ${mb(r.figures.title.js)} + game memory ${mb(r.figures.title.wasm)} — ${verdict(r.figures.title.total <= 100e6)} | \`Performance.getMetrics\` JSHeapUsedSize + the WebAssembly memory |`,
     `| Page memory, Classic game | ≤ 100 MB | **${mb(r.figures.classic.total)}**: JS heap ${mb(r.figures.classic.js)} + game memory ${mb(r.figures.classic.wasm)} — ${verdict(r.figures.classic.total <= 100e6)} | the same, 6 s into a game |`,
     '',
     `Beside them: the renderer process's resident size was ${r.figures.classic.renderer ? mb(r.figures.classic.renderer) : 'not readable'}` +
-      `${r.figures.classic.gpu ? ` and the GPU process's (the software GL) ${mb(r.figures.classic.gpu)}` : ''} in the Classic game.`,
+      `${r.figures.classic.gpu ? ` and the GPU process's (the software GL) ${mb(r.figures.classic.gpu)}` : ''} in the Classic game` +
+      `${r.figures.blank.renderer ? `; a blank page's renderer holds ${mb(r.figures.blank.renderer)} in the same browser` : ''}.`,
     '',
     'Bytes of the first visit, per file (gzip where the server compresses):',
     '',

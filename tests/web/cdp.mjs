@@ -108,9 +108,10 @@ export class Browser {
     return () => this.listeners.delete(listener);
   }
 
-  // A new tab, attached; options.width/height/dpr emulate a phone's screen.
+  // A new tab, attached; options.width/height/dpr emulate a phone's screen; options.url opens
+  // the tab on that address (with nothing before it in its history).
   async newPage(options = {}) {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+    const { targetId } = await this.send('Target.createTarget', { url: options.url || 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, targetId, sessionId);
     await page.send('Page.enable');

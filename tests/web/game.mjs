@@ -14,6 +14,7 @@ export const AT = {
   titleOptions: { x: 360, y: 525 },
   modeClassic: { x: 220, y: 765 },
   helpClose: { x: 670, y: 1205 },
+  exitYes: { x: 500, y: 540 },
   left: { x: 100, y: 90 },
   right: { x: 270, y: 90 },
   rotate: { x: 440, y: 90 },
@@ -88,13 +89,14 @@ export class Game {
     return this.page.evaluate(`Module.ccall('quorrin_store_int', 'number', ['string', 'number'], [${JSON.stringify(key)}, ${fallback}])`);
   }
 
-  // A tap at a design point: the finger stays down for two frames.
-  async tap(point, id = 1) {
+  // A tap at a design point: the finger stays down for two frames, and two more frames run
+  // after it lifts unless the tap ends the game (settle false).
+  async tap(point, { id = 1, settle = true } = {}) {
     const p = this.css(point);
     await this.page.touch('touchStart', [{ x: p.x, y: p.y, id }]);
     await this.waitFrames(2);
     await this.page.touch('touchEnd', []);
-    await this.waitFrames(2);
+    if (settle) await this.waitFrames(2);
   }
 
   // The page's screenshot, decoded.

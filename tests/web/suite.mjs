@@ -5,13 +5,29 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
+import http from 'node:http';
 import { sleep } from './cdp.mjs';
-import { AT, CELL, Game, colourDistance, rgb, designToCss } from './game.mjs';
+import { AT, CELL, Game, colourDistance, rgb } from './game.mjs';
 import { decodePng, encodePng, meanColour } from '../../tools/web/png.mjs';
 import { startServer, stopServer } from '../../tools/web/serve.mjs';
 
 const PHONE = { width: 360, height: 640 };
 const SEED = 102;   // its first pieces: square, long bar, long bar (one row cleared below)
+
+// One raw request (the path sent as written, no decompression): status, headers, body length.
+function request(url, { method = 'GET', headers = {} } = {}) {
+  const u = new URL(url);
+  const rawPath = url.slice(u.origin.length) || '/';
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: u.hostname, port: u.port, path: rawPath, method, headers }, (res) => {
+      let length = 0;
+      res.on('data', (chunk) => { length += chunk.length; });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, length }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
 
 // Opens the page in a phone-sized tab and waits for the title's first frame.
 async function openGame(ctx, { dpr = 1, query = '', flags = [] } = {}) {
@@ -267,6 +283,92 @@ export const tests = [
     },
   },
   {
+    name: 'exit-leaves-the-page',
+    about: 'the exit popup\'s yes leaves the page, back past its own entries',
+    async run(ctx) {
+      const browser = await ctx.browser();
+      const page = await browser.newPage(PHONE);
+      ctx.watch(page);
+      const before = ctx.url + 'manifest.webmanifest';
+      await page.goto(before);
+      await page.goto(ctx.url);
+      const game = new Game(page);
+      await game.waitFirstFrame();
+      await game.waitFrames(100);
+      // Back opens the exit popup; its yes button ends the game.
+      await page.evaluate('history.back()');
+      await page.waitFor('quorrinPage.backs === 1', 5000, 'the back to reach the game');
+      await game.waitFrames(50);
+      const shot = await ctx.saveShot('exit-popup', await page.screenshot());
+      await game.tap(AT.exitYes, { settle: false });
+      await page.waitFor(`location.href === ${JSON.stringify(before)}`, 5000, `the page before the game (${before}) after the exit popup's yes`)
+        .catch((err) => ctx.fail(err.message, shot));
+
+      // Opened on its own, there is nowhere to go back to: the page says the game has ended.
+      const alone = await browser.newPage({ url: ctx.url });
+      ctx.watch(alone);
+      await alone.waitFor('window.quorrinPage && quorrinPage.firstFrameAt !== null', 30000, 'the first title frame');
+      await alone.evaluate('Module.onExitGame()');
+      const text = await alone.waitFor(`!document.getElementById('message').hidden && document.getElementById('message-text').textContent`, 5000, 'the closing message');
+      ctx.expect(/has ended/.test(text), `a page with nothing before it should say the game has ended; it says "${text}"`);
+    },
+  },
+  {
+    name: 'installable-app',
+    about: 'the browser finds the manifest, its icons and the worker enough to install the page',
+    async run(ctx) {
+      const { page } = await openGame(ctx);
+      await page.waitFor('navigator.serviceWorker.controller !== null', 15000, 'the service worker to take the page');
+      const manifest = await page.send('Page.getAppManifest');
+      ctx.expect(manifest.errors.length === 0, `the manifest should parse cleanly: ${JSON.stringify(manifest.errors)}`);
+      const app = JSON.parse(manifest.data);
+      ctx.expect(app.name === 'Quorrin' && app.display === 'standalone' && app.orientation === 'portrait' && /^#[0-9a-f]{6}$/.test(app.theme_color),
+        `the manifest should name Quorrin, standalone, portrait, with a theme colour: ${manifest.data}`);
+      for (const size of [192, 512]) {
+        const icon = decodePng(fs.readFileSync(path.join(ctx.dist, `icons/icon-${size}.png`)));
+        ctx.expect(icon.width === size && icon.height === size, `icons/icon-${size}.png should be ${size} x ${size}, is ${icon.width} x ${icon.height}`);
+      }
+      const { installabilityErrors } = await page.send('Page.getInstallabilityErrors');
+      ctx.expect(installabilityErrors.length === 0, `the page should be installable; the browser says ${JSON.stringify(installabilityErrors)}`);
+    },
+  },
+  {
+    name: 'server-answers',
+    about: 'types, gzip, revalidation, and nothing outside the page\'s folder',
+    async run(ctx) {
+      const gzip = { 'Accept-Encoding': 'gzip, deflate' };
+      const size = (f) => fs.statSync(path.join(ctx.dist, f)).size;
+      const cases = [
+        { path: '/', headers: gzip, status: 200, type: /^text\/html/, encoding: 'gzip' },
+        { path: '/quorrin.wasm', headers: gzip, status: 200, type: /^application\/wasm$/, encoding: 'gzip' },
+        { path: '/quorrin.wasm', status: 200, type: /^application\/wasm$/, encoding: undefined, length: size('quorrin.wasm') },
+        { path: '/quorrin.data?x=1', headers: gzip, status: 200, type: /^application\/octet-stream$/, encoding: 'gzip' },
+        { path: '/manifest.webmanifest', status: 200, type: /^application\/manifest\+json/ },
+        { path: '/icons/icon-192.png', headers: gzip, status: 200, type: /^image\/png$/, encoding: undefined, length: size('icons/icon-192.png') },
+        { path: '/../../../../etc/passwd', status: 404 },
+        { path: '/%2e%2e/%2e%2e/%2e%2e/etc/passwd', status: 404 },
+        { path: '/icons/..%2f..%2f..%2fetc%2fpasswd', status: 404 },
+        { path: '/index.html%00.png', status: 404 },
+        { path: '/%E0%A4%A', status: 404 },
+        { path: '/icons/', status: 404 },
+        { path: '/missing.js', status: 404 },
+        { path: '/index.html', method: 'POST', status: 405 },
+      ];
+      for (const c of cases) {
+        const r = await request(ctx.url.replace(/\/$/, '') + c.path, c);
+        const what = `${c.method || 'GET'} ${c.path}`;
+        ctx.expect(r.status === c.status, `${what} should answer ${c.status}, answered ${r.status}`);
+        if (c.type) ctx.expect(c.type.test(r.headers['content-type'] || ''), `${what} should be of type ${c.type}, is ${r.headers['content-type']}`);
+        if ('encoding' in c) ctx.expect(r.headers['content-encoding'] === c.encoding, `${what} should have content encoding ${c.encoding}, has ${r.headers['content-encoding']}`);
+        if (c.length !== undefined) ctx.expect(r.length === c.length, `${what} should send ${c.length} bytes, sent ${r.length}`);
+        if (c.status === 200) ctx.expect(/no-cache/.test(r.headers['cache-control'] || ''), `${what} should be revalidated (no-cache), is ${r.headers['cache-control']}`);
+      }
+      const first = await request(ctx.url + 'quorrin.js', { headers: gzip });
+      const again = await request(ctx.url + 'quorrin.js', { headers: { ...gzip, 'If-None-Match': first.headers.etag } });
+      ctx.expect(again.status === 304 && again.length === 0, `a revalidation with the current ETag should answer 304 with no body, answered ${again.status} with ${again.length} bytes`);
+    },
+  },
+  {
     name: 'offline-reload',
     about: 'after one visit a reload is served by the service worker with the server stopped',
     async run(ctx) {
@@ -278,8 +380,17 @@ export const tests = [
       await ctx.stopServer();
       try {
         await page.reload();
+        // The page itself, not the browser's error page, and every file through the worker.
+        const served = await page.evaluate(`(() => {
+          const nav = performance.getEntriesByType('navigation')[0];
+          return { title: document.title, page: !!window.quorrinPage, worker: !!nav && nav.workerStart > 0 }; })()`);
+        ctx.expect(served.title === 'Quorrin' && served.page && served.worker,
+          `with the server stopped the reload should be answered by the service worker; got ${JSON.stringify(served)}`);
         await game.waitFirstFrame();
         await game.waitFrames(150);
+        const fromNetwork = await page.evaluate(`performance.getEntriesByType('resource')
+          .filter((e) => /quorrin\.(js|wasm|data)$/.test(e.name) && !(e.workerStart > 0)).map((e) => e.name)`);
+        ctx.expect(fromNetwork.length === 0, `offline, every game file should come from the service worker; these did not: ${fromNetwork.join(', ')}`);
         const { bytes, picture } = await game.picture();
         const shot = await ctx.saveShot('offline-title', bytes);
         const expected = expectedButtonColour(ctx.assets, 0);
@@ -339,6 +450,36 @@ export const tests = [
     },
   },
   {
+    name: 'loading-screen-progress',
+    about: 'on a slow connection the loading screen\'s bar fills while the data comes, then gives way',
+    async run(ctx) {
+      const browser = await ctx.browser();
+      const page = await browser.newPage(PHONE);
+      ctx.watch(page);
+      await page.send('Network.enable');
+      await page.send('Network.emulateNetworkConditions', { offline: false, latency: 20, downloadThroughput: 16e6 / 8, uploadThroughput: 16e6 / 8 });
+      await page.send('Page.navigate', { url: ctx.url });
+      const seen = [];
+      let shot = null;
+      const end = Date.now() + 60000;
+      while (Date.now() < end) {
+        const s = await page.evaluate(`window.quorrinPage ? { p: quorrinPage.progress, first: quorrinPage.firstFrameAt !== null,
+            width: document.getElementById('bar-fill').style.width, shown: !document.getElementById('loading').hidden } : null`).catch(() => null);
+        if (s) {
+          seen.push(s);
+          if (!shot && s.p > 0.2 && s.p < 0.9) shot = await ctx.saveShot('loading', await page.screenshot());
+          if (s.first) break;
+        }
+        await sleep(100);
+      }
+      const between = seen.filter((s) => s.p > 0.05 && s.p < 0.95 && s.shown);
+      ctx.expect(between.length >= 2, `while the data comes the bar should show some of it: saw ${JSON.stringify(seen.map((s) => +s.p.toFixed(2)))}`, shot);
+      ctx.expect(seen.every((s, i) => i === 0 || s.p >= seen[i - 1].p), `the bar should never move back: ${JSON.stringify(seen.map((s) => +s.p.toFixed(2)))}`, shot);
+      ctx.expect(between.every((s) => Math.abs(parseFloat(s.width) - s.p * 100) < 0.1), `the bar should be drawn as wide as the progress: ${JSON.stringify(between)}`, shot);
+      await page.waitFor(`document.getElementById('loading').hidden`, 3000, 'the loading screen to give way to the game');
+    },
+  },
+  {
     name: 'plain-message-on-failure',
     about: 'no WebAssembly, or a download that fails, shows a plain message',
     async run(ctx) {
@@ -368,5 +509,3 @@ export const tests = [
     },
   },
 ];
-
-export { designToCss };

@@ -24,7 +24,7 @@ end() {
 total_start=$(date +%s.%N)
 
 begin "libraries"
-prefix=$(tools/web/build-libs.sh "$out/libs" | tee /dev/stderr | tail -1)
+prefix=$(tools/web/build-libs.sh "$out/libs" | tee -a /dev/stderr | tail -1)
 end libraries
 
 # The asset store: written by assetgen built with the host's compiler.

@@ -45,16 +45,7 @@ dist=$out/dist
 rm -rf "$dist"
 mkdir -p "$dist"
 cp "$out/game/quorrin.js" "$out/game/quorrin.wasm" "$out/game/quorrin.data" "$dist/"
-if [ -d src/web/shell ]; then
-  cp -r src/web/shell/. "$dist/"
-else
-  cp tools/web/trial.html "$dist/index.html"
-fi
-if [ -x tools/web/finish-dist.sh ]; then
-  tools/web/finish-dist.sh "$dist"
-elif [ -f tools/web/finish-dist.sh ]; then
-  bash tools/web/finish-dist.sh "$dist"
-fi
+bash tools/web/finish-dist.sh "$dist"
 end page
 
 timings+=("$(printf '%-10s %6.1f s' total "$(awk "BEGIN{print $(date +%s.%N) - $total_start}")")")

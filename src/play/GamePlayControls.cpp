@@ -44,8 +44,22 @@ void GamePlayLayer::moveStreaksVisible() {
     }
 }
 
+// Whether a touch point lies on one of the buttons' hit areas, shown or not.
+bool GamePlayLayer::onAnyButton(const Vec2& screenPoint) const {
+    const Vec2 p = toLayerSpace(screenPoint);
+    for (const Sprite* button : m_controlButtons)
+        if (button && inside(button, p)) return true;
+    return false;
+}
+
 void GamePlayLayer::onTouchesBegan(const std::vector<Touch*>& touches) {
     if (touches.empty()) return;
+    // A finger that begins on a button is never a tap, whatever other fingers do before it
+    // lifts, and even when it went down before play started or while paused.
+    for (const Touch* touch : touches) {
+        if (onAnyButton(touch->getLocation())) m_touchesFromButtons.insert(touch->getID());
+        else m_touchesFromButtons.erase(touch->getID());
+    }
     m_touchDown = true;
     if (!m_started) return;
     if (m_board->m_gameOver || m_paused) return;
@@ -184,7 +198,11 @@ void GamePlayLayer::onTouchesMoved(const std::vector<Touch*>& touches) {
 void GamePlayLayer::onTouchesEnded(const std::vector<Touch*>& touches) {
     if (touches.empty()) return;
     bool buttonFingerLifted = false;
-    for (const Touch* touch : touches) buttonFingerLifted |= m_buttonTouchDown && touch->getID() == m_buttonTouch;
+    bool fromButton = false;
+    for (const Touch* touch : touches) {
+        buttonFingerLifted |= m_buttonTouchDown && touch->getID() == m_buttonTouch;
+        fromButton |= m_touchesFromButtons.erase(touch->getID()) > 0;
+    }
     if (buttonFingerLifted) m_buttonTouchDown = false;
     if (!m_started || m_board->m_gameOver || m_paused) {
         // No gesture now, but the finger that held the buttons lets them go: none stays held
@@ -195,7 +213,8 @@ void GamePlayLayer::onTouchesEnded(const std::vector<Touch*>& touches) {
     const bool anyHeld =
         m_leftHeld || m_rightHeld || m_rotateLeftHeld || m_rotateRightHeld || m_fastDrop || m_downHeld || m_dropHeld;
     OptionLayer* options = OptionLayer::getInstance();
-    if (!anyHeld && options->m_gesture) {
+    // A finger from a button is no gesture: its lift neither taps nor ends another finger's drag.
+    if (!anyHeld && options->m_gesture && !fromButton) {
         BrickObject* piece = m_board->m_piece;
         if (!m_dragged && piece) {
             // A tap turns the piece the way the option says.
@@ -212,4 +231,7 @@ void GamePlayLayer::onTouchesEnded(const std::vector<Touch*>& touches) {
 }
 
 // A touch the system takes away never ends: let go of every button so none stays held.
-void GamePlayLayer::onTouchesCancelled(const std::vector<Touch*>&) { resetButton(); }
+void GamePlayLayer::onTouchesCancelled(const std::vector<Touch*>& touches) {
+    for (const Touch* touch : touches) m_touchesFromButtons.erase(touch->getID());
+    resetButton();
+}

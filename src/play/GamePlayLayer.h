@@ -9,6 +9,7 @@
 //   GamePlayHud.cpp       display nodes: panels, score column and stars, clock, bars, guides
 #pragma once
 
+#include <set>
 #include <vector>
 
 #include "platform/KeyFocus.h"
@@ -136,6 +137,7 @@ public:
     bool m_touchDown = false;
     intptr_t m_buttonTouch = 0;                    // the finger that last pressed the buttons
     bool m_buttonTouchDown = false;                // ... while it is still down
+    std::set<intptr_t> m_touchesFromButtons;       // fingers down that began on a button
     stage::Vec2 m_touchStart;                      // design points, y up
     stage::Vec2 m_lastTouch;
     bool m_leftHeld = false, m_rightHeld = false, m_downHeld = false, m_dropHeld = false;
@@ -170,6 +172,7 @@ private:
     stage::Vec2 toLayerSpace(const stage::Vec2& screenPoint) const;
     void moveStreaksVisible();
     bool& heldFlag(Button button);
+    bool onAnyButton(const stage::Vec2& screenPoint) const;
     bool playing() const;                          // started, not paused, not over
     stage::Node* openPopup() const;                // the popup the keys work on, or null
     bool pressKey(stage::Key key);

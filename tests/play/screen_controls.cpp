@@ -308,3 +308,108 @@ TEST_F(PlayScreenControlsTest, lifting_a_held_button_during_a_pause_lets_it_go) 
         appShutdown();
     }
 }
+
+// Fingers on the buttons and off them, put down and lifted in any order: a finger that began on
+// a button never turns the piece as a tap when it lifts, whatever the other fingers did (a
+// lift with a button held lets go of every button). A finger that began off the buttons and
+// did not move still turns it when it is lifted with nothing held.
+TEST_F(PlayScreenControlsTest, a_finger_that_began_on_a_button_is_never_a_tap) {
+    enum Phase { Begin, Move, End, Cancel };
+    struct Step {
+        Phase phase;
+        intptr_t finger;
+        Vec2 at;
+        int turns;                                 // rotate sounds since the case began
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Vec2 kOpenRight = kOpenSpace + Vec2(100, 0);
+    const Case cases[] = {
+        {"hold left, tap rotate, lift rotate then left",
+         {{Begin, 1, kLeft, 0}, {Begin, 2, kRotate, 1}, {End, 2, kRotate, 1}, {End, 1, kLeft, 1}}},
+        {"hold left, tap rotate, lift left then rotate",
+         {{Begin, 1, kLeft, 0}, {Begin, 2, kRotate, 1}, {End, 1, kLeft, 1}, {End, 2, kRotate, 1}}},
+        {"hold rotate, press left, lift left then rotate",
+         {{Begin, 1, kRotate, 1}, {Begin, 2, kLeft, 1}, {End, 2, kLeft, 1}, {End, 1, kRotate, 1}}},
+        // The second finger on the held left button lets it go: nothing is held at either lift.
+        {"two fingers on left",
+         {{Begin, 1, kLeft, 0}, {Begin, 2, kLeft, 0}, {End, 2, kLeft, 0}, {End, 1, kLeft, 0}}},
+        {"hold left, tap off the buttons",
+         {{Begin, 1, kLeft, 0}, {Begin, 2, kOpenSpace, 0}, {End, 2, kOpenSpace, 1}, {End, 1, kLeft, 1}}},
+        {"off the buttons first, then left; lifted in that order",
+         {{Begin, 1, kOpenSpace, 0}, {Begin, 2, kLeft, 0}, {End, 1, kOpenSpace, 0}, {End, 2, kLeft, 0}}},
+        {"left, right, rotate; lifted last to first",
+         {{Begin, 1, kLeft, 0},
+          {Begin, 2, kRight, 0},
+          {Begin, 3, kRotate, 1},
+          {End, 3, kRotate, 1},
+          {End, 2, kRight, 1},
+          {End, 1, kLeft, 1}}},
+        {"left, off the buttons, rotate; the off finger lifted last",
+         {{Begin, 1, kLeft, 0},
+          {Begin, 2, kOpenSpace, 0},
+          {Begin, 3, kRotate, 1},
+          {End, 1, kLeft, 1},
+          {End, 3, kRotate, 1},
+          {End, 2, kOpenSpace, 2}}},
+        {"hold left, rotate cancelled, lift left",
+         {{Begin, 1, kLeft, 0}, {Begin, 2, kRotate, 1}, {Cancel, 2, kRotate, 1}, {End, 1, kLeft, 1}}},
+        // The button finger's lift leaves the other finger's drag alone: that one is no tap.
+        {"hold left, drag with another finger, lift left then the drag",
+         {{Begin, 1, kLeft, 0},
+          {Begin, 2, kOpenSpace, 0},
+          {Move, 2, kOpenRight, 0},
+          {End, 1, kLeft, 0},
+          {End, 2, kOpenRight, 0}}},
+        // A finger that left a button is forgotten: the same id tapping off the buttons turns.
+        {"press and lift left, then the same finger taps off the buttons",
+         {{Begin, 1, kLeft, 0}, {End, 1, kLeft, 0}, {Begin, 1, kOpenSpace, 0}, {End, 1, kOpenSpace, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GamePlayLayer* play = freshPiece();
+        ASSERT_NE(play, nullptr);
+        const int before = countAudio("effect", "sfx/BrickRotate.wav");
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            switch (s.phase) {
+                case Begin: touch(&GLView::handleTouchesBegin, s.at, s.finger); break;
+                case Move: touch(&GLView::handleTouchesMove, s.at, s.finger); break;
+                case End: touch(&GLView::handleTouchesEnd, s.at, s.finger); break;
+                case Cancel: touch(&GLView::handleTouchesCancel, s.at, s.finger); break;
+            }
+            EXPECT_EQ(countAudio("effect", "sfx/BrickRotate.wav") - before, s.turns) << "after step " << i + 1;
+            frames(1);
+        }
+        EXPECT_FALSE(play->m_leftHeld || play->m_rightHeld || play->m_rotateRightHeld) << "all lifted";
+        appShutdown();
+    }
+}
+
+// A finger put on a button during the countdown and lifted once play runs is no tap either;
+// one put off the buttons is, as a tap always is.
+TEST_F(PlayScreenControlsTest, a_finger_put_down_in_the_countdown_taps_only_off_the_buttons) {
+    struct Case {
+        const char* name;
+        Vec2 at;
+        int turns;
+    };
+    const Case cases[] = {{"on left", kLeft, 0}, {"on rotate", kRotate, 0}, {"off the buttons", kOpenSpace, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GamePlayLayer* play = newGame(classic);
+        ASSERT_NE(play, nullptr);
+        ASSERT_FALSE(play->m_started);
+        down(c.at);
+        wait(4.7f);
+        ASSERT_TRUE(play->m_started);
+        ASSERT_NE(play->m_board->m_piece, nullptr);
+        const int before = countAudio("effect", "sfx/BrickRotate.wav");
+        up(c.at);
+        EXPECT_EQ(countAudio("effect", "sfx/BrickRotate.wav") - before, c.turns);
+        EXPECT_EQ(pieceColumn(play), 5) << "nothing moved by the finger";
+        appShutdown();
+    }
+}

@@ -101,11 +101,12 @@ protected:
     }
     static void wait(float seconds) { frames(int(seconds * 60 + 0.5f)); }
 
-    // Touch phases at a canvas point (y up), given to the view in frame pixels.
-    static void touch(void (stage::GLView::*phase)(int, intptr_t[], float[], float[]), stage::Vec2 canvas) {
+    // Touch phases at a canvas point (y up), given to the view in frame pixels; finger 1
+    // unless told.
+    static void touch(void (stage::GLView::*phase)(int, intptr_t[], float[], float[]), stage::Vec2 canvas,
+                      intptr_t id = 1) {
         stage::GLView* view = stage::GLView::getInstance();
         stage::Vec2 px = view->designToFrame(canvas);
-        intptr_t id = 1;
         float x = px.x, y = px.y;
         (view->*phase)(1, &id, &x, &y);
     }

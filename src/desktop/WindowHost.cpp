@@ -155,6 +155,10 @@ bool WindowHost::createWindow() {
         std::fprintf(stderr, "quorrin: cannot draw into the window (%s)\n", SDL_GetError());
         return false;
     }
+    if (m_options.verbose) {
+        std::printf("quorrin: renderer %s\n", stage::Renderer::lastWindowChoice().c_str());
+        std::fflush(stdout);
+    }
     return true;
 }
 

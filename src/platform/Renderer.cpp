@@ -17,6 +17,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -106,9 +107,36 @@ bool isArgbLike(const SDL_Surface* s) {
            f->Bmask == 0x000000ff && (f->Amask == 0 || f->Amask == 0xff000000);
 }
 
-bool wantsGpu() {
-    const char* choice = SDL_getenv("QUORRIN_RENDERER");
-    return choice && (SDL_strcasecmp(choice, "gpu") == 0 || SDL_strcasecmp(choice, "accelerated") == 0);
+// A GPU device node: without one any OpenGL driver is a software rasteriser, and asking for
+// one would only load it (tens of milliseconds of dynamic linking).
+bool hasGpuDevice() {
+#if defined(__linux__)
+    for (const char* node : {"/dev/dri/renderD128", "/dev/dri/renderD129", "/dev/dri/card0", "/dev/nvidia0"})
+        if (SDL_RWops* f = SDL_RWFromFile(node, "rb")) {
+            SDL_RWclose(f);
+            return true;
+        }
+    return false;
+#else
+    return true;
+#endif
+}
+
+// The OpenGL renderer's name when renderer draws through OpenGL, else empty.
+std::string glDriverOf(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0)
+        return std::string();
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
+std::string& lastChoice() {
+    static std::string* text = new std::string();
+    return *text;
 }
 
 STAGE_HOT void copyRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n);
@@ -121,6 +149,29 @@ void blendRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n, 
 }
 
 }  // namespace
+
+bool isSoftwareRasteriser(const std::string& glDriver) {
+    std::string lower(glDriver);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "software renderer"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+RenderChoice chooseRenderPath(const char* forced, bool gpuDevice, const std::string& glDriver) {
+    if (forced && *forced) {
+        if (SDL_strcasecmp(forced, "software") == 0) return {RenderPath::Software, "QUORRIN_RENDERER=software"};
+        if (SDL_strcasecmp(forced, "gpu") == 0 || SDL_strcasecmp(forced, "accelerated") == 0)
+            return {RenderPath::Accelerated, std::string("QUORRIN_RENDERER=") + forced};
+    }
+    if (!gpuDevice) return {RenderPath::Software, "no GPU device"};
+    if (glDriver.empty()) return {RenderPath::Software, "no OpenGL driver"};
+    if (isSoftwareRasteriser(glDriver))
+        return {RenderPath::Software, "OpenGL driver " + glDriver + " is a software rasteriser"};
+    return {RenderPath::Accelerated, "OpenGL driver " + glDriver};
+}
+
+const std::string& Renderer::lastWindowChoice() { return lastChoice(); }
 
 Renderer::Renderer() {
     m_nextLive = s_firstLive;
@@ -185,11 +236,29 @@ std::unique_ptr<Renderer> Renderer::createOffscreen(int width, int height) {
 std::unique_ptr<Renderer> Renderer::createForWindow(void* sdlWindow) {
     if (!sdlWindow) return nullptr;
     SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
+    const char* forced = SDL_getenv("QUORRIN_RENDERER");
+    const bool gpuDevice = hasGpuDevice();
     SDL_Renderer* sdlRenderer = nullptr;
-    bool software = false;
-    if (wantsGpu()) {
+    RenderChoice choice = chooseRenderPath(forced, gpuDevice, std::string());
+    const bool forcedSoftware = choice.path == RenderPath::Software && forced && SDL_strcasecmp(forced, "software") == 0;
+    if (choice.path == RenderPath::Accelerated || (gpuDevice && !forcedSoftware)) {
+        // The driver's name is known only once a GL renderer exists.
         sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    } else {
+        std::string driver = sdlRenderer ? glDriverOf(sdlRenderer) : std::string();
+        if (sdlRenderer && driver.empty()) {
+            // Not OpenGL (another accelerated backend): it is a GPU's all the same.
+            SDL_RendererInfo info;
+            if (SDL_GetRendererInfo(sdlRenderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE) && info.name)
+                driver = info.name;
+        }
+        choice = chooseRenderPath(forced, gpuDevice, driver);
+        if (choice.path == RenderPath::Software && sdlRenderer) {
+            SDL_DestroyRenderer(sdlRenderer);
+            sdlRenderer = nullptr;
+        }
+    }
+    bool software = false;
+    if (!sdlRenderer && choice.path == RenderPath::Software) {
         // The window's surface must be plain memory shown by the video driver, not a texture
         // of a GL renderer made behind it (that would load the GL driver all the same).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -201,10 +270,9 @@ std::unique_ptr<Renderer> Renderer::createForWindow(void* sdlWindow) {
         std::fprintf(stderr, "stage: cannot draw into the window: %s\n", SDL_GetError());
         return nullptr;
     }
-    if (!software) {
-        SDL_RendererInfo info;
-        software = SDL_GetRendererInfo(sdlRenderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    }
+    SDL_RendererInfo info;
+    if (!software) software = SDL_GetRendererInfo(sdlRenderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    lastChoice() = std::string(software ? "software" : "accelerated") + " (" + choice.reason + ")";
     std::unique_ptr<Renderer> renderer(new Renderer());
     renderer->m_window = window;
     renderer->m_renderer = sdlRenderer;

@@ -2,9 +2,11 @@
 // be saved as PNG. Coordinates handed in are design points (y up); the renderer maps them to
 // pixels through the GL view's no-border transform.
 //
-// A window is drawn, like an off-screen picture, by SDL's software renderer straight into the
-// window's surface (no OpenGL): both look the same and share the project's own blending paths.
-// QUORRIN_RENDERER=gpu asks for SDL's accelerated renderer instead (machines with a GPU).
+// A window is drawn by SDL's accelerated renderer when the machine's OpenGL driver is a hardware
+// one, else (a software rasteriser, or no GPU at all) like an off-screen picture by SDL's
+// software renderer straight into the window's surface (no OpenGL): both look the same and
+// share the project's own blending paths. QUORRIN_RENDERER=software|gpu forces either
+// (chooseRenderPath).
 //
 // Every renderer has a generation number of its own, new whenever its device textures are
 // lost (an off-screen renderer that is resized gets a new surface and a new generation).
@@ -25,6 +27,20 @@ namespace stage {
 
 class Texture2D;
 
+enum class RenderPath { Software, Accelerated };
+
+struct RenderChoice {
+    RenderPath path = RenderPath::Software;
+    std::string reason;                            // one line for a player's report
+};
+
+// The window's drawing path. forced: QUORRIN_RENDERER's value (null or empty: choose);
+// gpuDevice: the machine has a GPU device at all; glDriver: the OpenGL renderer's name (its
+// GL_RENDERER string), empty when none was found. Software rasterisers (llvmpipe, softpipe,
+// swrast) and no driver give the software path.
+RenderChoice chooseRenderPath(const char* forced, bool gpuDevice, const std::string& glDriver);
+bool isSoftwareRasteriser(const std::string& glDriver);
+
 struct StreakVertex {
     Vec2 position;                                 // design points
     float u, v;                                    // texture coordinates 0..1
@@ -36,8 +52,11 @@ public:
     ~Renderer();
     // A renderer drawing into a surface of w × h pixels; needs no display.
     static std::unique_ptr<Renderer> createOffscreen(int width, int height);
-    // A renderer for an SDL_Window* of the desktop host.
+    // A renderer for an SDL_Window* of the desktop host, on the path chooseRenderPath picks.
     static std::unique_ptr<Renderer> createForWindow(void* sdlWindow);
+    // How the last window renderer was chosen ("software: ..." / "accelerated: ...").
+    static const std::string& lastWindowChoice();
+    bool isSoftware() const { return m_software; }
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }

@@ -14,11 +14,19 @@
 // when they are drawn by a renderer of another generation.
 //
 // A window frame can be read back (saveFrame, readPixel) only before endFrame presents it.
+//
+// A renderer that keeps its frames (every window renderer; off-screen ones when asked) records
+// what a frame draws and, at its end, compares it with the last frame: where software frames
+// are drawn it draws again only the pixels that can differ (the places of the drawings that
+// changed; for a turned quad of one colour only the slivers its edges swept), clipped, and
+// presents only those; a frame equal to the last is neither drawn nor presented. The pixels are
+// those a whole frame would have.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Types.h"
@@ -64,6 +72,13 @@ public:
 
     void beginFrame(const Color4B& clear);
     void endFrame();                               // presents a window frame
+
+    // Frames drawn only where they changed (window renderers start with this on).
+    void setKeepsFrames(bool keep);
+    bool keepsFrames() const { return m_keepFrames; }
+    void invalidate();                             // the next frame is drawn and presented whole
+    // Pixels the last frame drew (0: it equalled the one before and was not presented).
+    long lastDrawnArea() const { return m_drawnArea; }
     unsigned getGeneration() const { return m_generation; }  // changes when device textures are lost
 
     // Draws rect (texture pixels, y down) of the texture as a quad of rect's size in the space
@@ -94,7 +109,39 @@ public:
     static Renderer* liveRendererWithGeneration(unsigned generation);
 
 private:
+    // One drawing of a frame, as recorded.
+    struct Command {
+        enum class Kind : uint8_t { Texture, Fill, Triangles };
+        Kind kind = Kind::Texture;
+        void* device = nullptr;
+        uint64_t serial = 0;                       // of the device texture: a new one differs
+        int texWidth = 0, texHeight = 0;
+        Rect rect;
+        AffineTransform transform;
+        Color4B color;                             // tint and alpha, or the fill's colour
+        bool flipX = false, flipY = false, blended = false;
+        Size size;
+        size_t firstVertex = 0, vertexCount = 0;
+        // Pixels it may touch (left, top, right, bottom; empty when off the frame), and for
+        // a quad of one colour drawn by fillConvexQuad its corners.
+        int bounds[4] = {};
+        bool solid = false;
+        float xs[4] = {}, ys[4] = {};
+    };
     Renderer();
+    void record(Command& command);
+    void execute(const Command& command);
+    bool sameDrawing(const Command& a, const Command& b) const;
+    void addDamage(const Command& command);
+    void addSweptDamage(const Command& before, const Command& after);
+    void addDamageRect(int left, int top, int right, int bottom);
+    void resolve();                                // draws what the recorded frame changed
+    void setClip(int left, int top, int right, int bottom);
+    void executeTexture(void* device, int texWidth, int texHeight, const Rect& rect,
+                        const AffineTransform& transform, const Color3B& tint, uint8_t alpha, bool flipX,
+                        bool flipY, bool blended);
+    void executeFill(const Size& size, const AffineTransform& transform, const Color4B& color);
+    void executeTriangles(void* device, const StreakVertex* vertices, size_t count);
     void drawQuad(void* device, int texWidth, int texHeight, const Rect& rect,
                   const AffineTransform& transform, const Color3B& tint, uint8_t alpha,
                   bool flipX, bool flipY, bool blended);
@@ -112,6 +159,19 @@ private:
     void* m_surface = nullptr;                     // SDL_Surface* of an off-screen renderer
     void* m_renderer = nullptr;                    // SDL_Renderer*
     void* m_frame = nullptr;                       // SDL_Surface* drawn into this frame (software only)
+    int m_clip[4] = {};                            // left, top, right, bottom: where drawing lands
+    // Kept frames: this frame's drawings, the last frame's, and what the last frame was drawn on.
+    bool m_keepFrames = false, m_recording = false, m_lastValid = false, m_presentRects = false;
+    std::vector<Command> m_commands, m_lastCommands;
+    std::vector<StreakVertex> m_vertices, m_lastVertices;
+    std::vector<int> m_damage;                     // rectangles, four ints each
+    Color4B m_frameClear, m_lastClear;
+    AffineTransform m_canvas, m_lastCanvas;
+    void* m_lastSurface = nullptr;
+    int m_lastWidth = 0, m_lastHeight = 0;
+    long m_drawnArea = 0;
+    std::unordered_map<void*, uint64_t> m_serials; // device texture -> when it was made
+    uint64_t m_nextSerial = 0;
     Color4B m_clear;                               // the clear a software frame still owes
     bool m_clearPending = false;
     bool m_software = false;                       // SDL's software renderer: pixels can be read

@@ -114,10 +114,12 @@ WindowHost::~WindowHost() {
 }
 
 bool WindowHost::createWindow() {
+    startupMark("main");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         noDisplay("no display found");
         return false;
     }
+    startupMark("video-init");
     m_videoStarted = true;
     // Game controllers are a bonus: without them the keyboard and mouse still play.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -166,9 +168,11 @@ bool WindowHost::open() {
     if (!createWindow()) return false;
     startupMark("window-mapped");
     stage::AudioEngine::getInstance()->openDevice();
+    startupMark("audio-open");
     int w, h;
     pixelSize(w, h);
     appInit(w, h);
+    startupMark("app-init");
     stage::Director::getInstance()->setRenderer(m_renderer.get());
     // Controllers plugged in before the start arrive as "added" events too.
     return true;
@@ -396,6 +400,8 @@ int WindowHost::run() {
     if (!open()) return 1;
     stage::Director* director = stage::Director::getInstance();
 
+    // The first frame is drawn at once, not a frame step later; the steps count from it.
+    frames(1);
     FrameClock clock;
     Uint64 frequency = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();

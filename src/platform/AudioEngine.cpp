@@ -78,6 +78,7 @@ void AudioEngine::closeDevice() {
     if (!m_device) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
+    stopLoader();
     for (auto& [path, chunk] : m_chunks)
         if (chunk) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
     for (auto& [path, music] : m_musics)
@@ -113,7 +114,8 @@ void* AudioEngine::chunkFor(const std::string& fullPath) {
     if (!m_device) return nullptr;
     auto found = m_chunks.find(fullPath);
     if (found != m_chunks.end()) return found->second;
-    Mix_Chunk* chunk = Mix_LoadWAV(fullPath.c_str());
+    void* chunk = nullptr;
+    if (!claimPrefetched(fullPath, false, chunk)) chunk = Mix_LoadWAV(fullPath.c_str());
     m_chunks[fullPath] = chunk;
     return chunk;
 }
@@ -122,14 +124,88 @@ void* AudioEngine::musicFor(const std::string& fullPath) {
     if (!m_device) return nullptr;
     auto found = m_musics.find(fullPath);
     if (found != m_musics.end()) return found->second;
-    Mix_Music* music = Mix_LoadMUS(fullPath.c_str());
+    void* music = nullptr;
+    if (!claimPrefetched(fullPath, true, music)) music = Mix_LoadMUS(fullPath.c_str());
     m_musics[fullPath] = music;
     return music;
 }
 
+void AudioEngine::queuePrefetch(const std::string& fullPath, bool music) {
+    if (!m_device || (music ? m_musics.count(fullPath) : m_chunks.count(fullPath))) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto& loaded = music ? m_loadedMusics : m_loadedChunks;
+    if (loaded.count(fullPath) || (m_loading == fullPath && m_loadingMusic == music)) return;
+    for (const Prefetch& p : m_queue)
+        if (p.path == fullPath && p.music == music) return;
+    m_queue.push_back(Prefetch{fullPath, music});
+    m_changed.notify_all();
+}
+
+bool AudioEngine::claimPrefetched(const std::string& fullPath, bool music, void*& out) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto& loaded = music ? m_loadedMusics : m_loadedChunks;
+    m_changed.wait(lock, [&] { return !(m_loading == fullPath && m_loadingMusic == music); });
+    auto done = loaded.find(fullPath);
+    if (done != loaded.end()) {
+        out = done->second;
+        loaded.erase(done);
+        return true;
+    }
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
+        if (it->path == fullPath && it->music == music) {
+            m_queue.erase(it);                     // loaded by the caller, now
+            break;
+        }
+    return false;
+}
+
+void AudioEngine::startPrefetch() {
+    if (!m_device || m_loader.joinable()) return;
+    m_stopLoader = false;
+    m_loader = std::thread([this] { loaderLoop(); });
+}
+
+void AudioEngine::loaderLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopLoader || !m_queue.empty(); });
+        if (m_stopLoader) return;
+        const Prefetch job = m_queue.front();
+        m_queue.pop_front();
+        m_loading = job.path;
+        m_loadingMusic = job.music;
+        lock.unlock();
+        // Decoding only: SDL_mixer plays nothing of it until the frame thread hands it over.
+        void* sound = job.music ? static_cast<void*>(Mix_LoadMUS(job.path.c_str()))
+                                : static_cast<void*>(Mix_LoadWAV(job.path.c_str()));
+        lock.lock();
+        (job.music ? m_loadedMusics : m_loadedChunks)[job.path] = sound;
+        m_loading.clear();
+        m_changed.notify_all();
+    }
+}
+
+// Stops the loader and frees what it loaded that nobody claimed.
+void AudioEngine::stopLoader() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopLoader = true;
+        m_queue.clear();
+    }
+    m_changed.notify_all();
+    if (m_loader.joinable()) m_loader.join();
+    for (auto& [path, chunk] : m_loadedChunks)
+        if (chunk) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
+    for (auto& [path, music] : m_loadedMusics)
+        if (music) Mix_FreeMusic(static_cast<Mix_Music*>(music));
+    m_loadedChunks.clear();
+    m_loadedMusics.clear();
+    m_stopLoader = false;
+}
+
 void AudioEngine::preloadEffect(const std::string& path) {
     log("preload-effect", path);
-    chunkFor(FileUtils::getInstance()->fullPathForFilename(path));
+    queuePrefetch(FileUtils::getInstance()->fullPathForFilename(path), false);
 }
 
 int AudioEngine::playEffect(const std::string& path, bool loop) {
@@ -152,7 +228,7 @@ void AudioEngine::setEffectsVolume(float v) {
 
 void AudioEngine::preloadBackgroundMusic(const std::string& path) {
     log("preload-music", path);
-    musicFor(FileUtils::getInstance()->fullPathForFilename(path));
+    queuePrefetch(FileUtils::getInstance()->fullPathForFilename(path), true);
 }
 
 void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {

@@ -3,11 +3,19 @@
 // The log records the director's total time, what was asked, the file (relative to the asset
 // root when it lies under it) and a volume where one is set. Without an audio device (or
 // before one is opened) the engine still keeps the log and the playing state.
+//
+// Preloading only queues a sound: once the first frame is drawn (startPrefetch) a loader
+// thread decodes the queue in order. A sound asked for before it is ready is loaded at once
+// (or, when the loader is on it, waited for), so nothing sounds later than it is asked for.
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace stage {
@@ -32,6 +40,8 @@ public:
     // Frees the loaded sounds and closes the device (the log and the playing state stay).
     void closeDevice();
     bool hasDevice() const { return m_device; }
+    // Starts decoding the preloaded sounds in the background (with a device; once).
+    void startPrefetch();
 
     void preloadEffect(const std::string& path);
     // The mixer channel, or -1 when nothing sounds (no device, unreadable file).
@@ -62,6 +72,17 @@ private:
     std::string relative(const std::string& path) const;
     void* chunkFor(const std::string& fullPath);
     void* musicFor(const std::string& fullPath);
+    // A sound the loader may hold: null when it was never queued; else it is claimed
+    // (waited for, or taken off the queue and loaded here) and true is returned.
+    bool claimPrefetched(const std::string& fullPath, bool music, void*& loaded);
+    void queuePrefetch(const std::string& fullPath, bool music);
+    void stopLoader();
+    void loaderLoop();
+
+    struct Prefetch {
+        std::string path;
+        bool music;
+    };
 
     bool m_device = false;
     std::map<std::string, void*> m_chunks;         // Mix_Chunk* by full path
@@ -71,6 +92,15 @@ private:
     float m_effectsVolume = 1, m_musicVolume = 1;
     std::vector<AudioLogEntry> m_log;
     FILE* m_logFile = nullptr;
+    // The loader: its queue, the sound it decodes now and what it finished, under m_mutex.
+    std::thread m_loader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Prefetch> m_queue;
+    std::string m_loading;
+    bool m_loadingMusic = false;
+    std::map<std::string, void*> m_loadedChunks, m_loadedMusics;
+    bool m_stopLoader = false;
 };
 
 }  // namespace stage

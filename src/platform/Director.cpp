@@ -1,6 +1,7 @@
 // The director: the running scene, scene changes and the frame loop.
 #include "platform/Director.h"
 
+#include "platform/AudioEngine.h"
 #include "platform/GLView.h"
 #include "platform/Layer.h"
 #include "platform/Ref.h"
@@ -177,7 +178,11 @@ void Director::mainLoop(float dt) {
         m_sceneLeft = false;
         TextureCache::getInstance()->removeUnusedTextures();
     }
-    if (m_renderer) drawScene(*m_renderer);
+    if (m_renderer) {
+        drawScene(*m_renderer);
+        // Sounds asked to be preloaded are decoded once the first frame is out.
+        AudioEngine::getInstance()->startPrefetch();
+    }
 }
 
 void Director::drawScene(Renderer& renderer) {

@@ -377,6 +377,7 @@ void Renderer::beginFrame(const Color4B& clear) {
         // Drawn at the end, where it differs from the last frame.
         m_recording = true;
         m_commands.clear();
+        m_toDecode.clear();
         m_vertices.clear();
         m_frameClear = clear;
         m_canvas = canvasToPixels();
@@ -548,6 +549,23 @@ void Renderer::addSweptDamage(const Command& before, const Command& after) {
 void Renderer::resolve() {
     m_recording = false;
     m_damage.clear();
+    if (!m_toDecode.empty()) {
+        Texture2D::prepareTogether(*this, m_toDecode);
+        m_toDecode.clear();
+        for (Command& c : m_commands) {
+            if (!c.picture) continue;
+            c.device = c.picture->deviceTexture(*this);
+            c.texWidth = c.picture->getPixelsWide();
+            c.texHeight = c.picture->getPixelsHigh();
+            c.blended = c.picture->hasAlpha();
+            c.picture = nullptr;
+            const auto found = m_serials.find(c.device);
+            c.serial = found == m_serials.end() ? 0 : found->second;
+        }
+        m_commands.erase(std::remove_if(m_commands.begin(), m_commands.end(),
+                                        [](const Command& c) { return c.kind == Command::Kind::Texture && !c.device; }),
+                         m_commands.end());
+    }
     const long frameArea = long(m_width) * long(m_height);
     bool whole = !m_lastValid || (m_software && !m_frame) || m_frame != m_lastSurface || m_width != m_lastWidth ||
                  m_height != m_lastHeight || m_frameClear != m_lastClear || !sameTransform(m_canvas, m_lastCanvas);
@@ -652,6 +670,23 @@ void Renderer::endFrame() {
 void Renderer::drawTexture(Texture2D* texture, const Rect& rect, const AffineTransform& transform,
                            const Color3B& tint, uint8_t alpha, bool flipX, bool flipY) {
     if (!texture || alpha == 0 || !m_renderer) return;
+    if (m_recording && texture->needsDecoding(*this)) {
+        // Read at the end of the frame, together with the frame's other new pictures.
+        Command c;
+        c.kind = Command::Kind::Texture;
+        c.picture = texture;
+        c.texWidth = texture->getPixelsWide();
+        c.texHeight = texture->getPixelsHigh();
+        c.rect = rect;
+        c.transform = transform;
+        c.color = Color4B(tint.r, tint.g, tint.b, alpha);
+        c.flipX = flipX;
+        c.flipY = flipY;
+        c.blended = texture->hasAlpha();
+        m_toDecode.push_back(texture);
+        record(c);
+        return;
+    }
     void* device = texture->deviceTexture(*this);
     if (!device) return;
     executeTexture(device, texture->getPixelsWide(), texture->getPixelsHigh(), rect, transform, tint, alpha, flipX,

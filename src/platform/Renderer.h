@@ -114,6 +114,7 @@ private:
         enum class Kind : uint8_t { Texture, Fill, Triangles };
         Kind kind = Kind::Texture;
         void* device = nullptr;
+        Texture2D* picture = nullptr;              // its device texture is made at the end
         uint64_t serial = 0;                       // of the device texture: a new one differs
         int texWidth = 0, texHeight = 0;
         Rect rect;
@@ -163,6 +164,7 @@ private:
     // Kept frames: this frame's drawings, the last frame's, and what the last frame was drawn on.
     bool m_keepFrames = false, m_recording = false, m_lastValid = false, m_presentRects = false;
     std::vector<Command> m_commands, m_lastCommands;
+    std::vector<Texture2D*> m_toDecode;            // pictures this frame draws for the first time
     std::vector<StreakVertex> m_vertices, m_lastVertices;
     std::vector<int> m_damage;                     // rectangles, four ints each
     Color4B m_frameClear, m_lastClear;

@@ -12,10 +12,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "platform/FileUtils.h"
 #include "platform/Renderer.h"
@@ -212,14 +215,48 @@ void Texture2D::releaseDevice() {
     m_deviceGeneration = 0;
 }
 
-void* Texture2D::deviceTexture(Renderer& renderer) {
-    if (m_device && m_deviceGeneration == renderer.getGeneration()) return m_device;
+void* Texture2D::deviceTexture(Renderer& renderer) { return deviceTexture(renderer, nullptr); }
+
+bool Texture2D::needsDecoding(const Renderer& renderer) const {
+    return !(m_device && m_deviceGeneration == renderer.getGeneration()) && !m_broken && !m_surface;
+}
+
+void Texture2D::prepareTogether(Renderer& renderer, const std::vector<Texture2D*>& textures) {
+    std::vector<Texture2D*> toRead;
+    for (Texture2D* t : textures)
+        if (t && t->needsDecoding(renderer) && std::find(toRead.begin(), toRead.end(), t) == toRead.end())
+            toRead.push_back(t);
+    std::vector<SDL_Surface*> decoded(toRead.size(), nullptr);
+    if (toRead.size() > 1) {
+        // The decoders keep no shared state; each thread reads whole files.
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < toRead.size();) decoded[i] = IMG_Load(toRead[i]->m_path.c_str());
+        };
+        const size_t helpers = std::min<size_t>(toRead.size() - 1, 3);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
+    }
+    for (size_t i = 0; i < toRead.size(); ++i) toRead[i]->deviceTexture(renderer, decoded[i]);
+}
+
+void* Texture2D::deviceTexture(Renderer& renderer, void* decodedSurface) {
+    SDL_Surface* given = static_cast<SDL_Surface*>(decodedSurface);
+    if (m_device && m_deviceGeneration == renderer.getGeneration()) {
+        if (given) SDL_FreeSurface(given);
+        return m_device;
+    }
     releaseDevice();
-    if (m_broken) return nullptr;
+    if (m_broken || m_surface) {
+        if (given) SDL_FreeSurface(given);
+        if (m_broken) return nullptr;
+    }
     if (!m_surface) {
         // Not read yet, dropped after an earlier upload or over the budget: read the file
         // (again), and keep the pixels just long enough to upload them.
-        SDL_Surface* decoded = IMG_Load(m_path.c_str());
+        SDL_Surface* decoded = given ? given : IMG_Load(m_path.c_str());
         if (!decoded) {
             m_broken = true;
             reportMissing(m_path, IMG_GetError());

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Ref.h"
 #include "platform/Types.h"
@@ -32,6 +33,11 @@ public:
 
     // Renderer side: the device texture for this renderer, made on demand. Opaque handle.
     void* deviceTexture(Renderer& renderer);
+    // Whether deviceTexture must read the file first.
+    bool needsDecoding(const Renderer& renderer) const;
+    // Makes the device textures of several pictures at once: the files are decoded side by
+    // side on worker threads, the device textures made on the calling thread.
+    static void prepareTogether(Renderer& renderer, const std::vector<Texture2D*>& textures);
 
     bool hasAlpha() const { return m_hasAlpha; }
 
@@ -40,6 +46,7 @@ private:
     // shownName is the name the console line gives when the picture cannot be read.
     static Texture2D* createWithFile(const std::string& fullPath, const std::string& shownName);
     bool load();
+    void* deviceTexture(Renderer& renderer, void* decodedSurface);  // takes the surface
     void releaseDevice();
     void freeSurface();
 

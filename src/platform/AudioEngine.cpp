@@ -85,6 +85,7 @@ void AudioEngine::closeDevice() {
         if (music) Mix_FreeMusic(static_cast<Mix_Music*>(music));
     m_chunks.clear();
     m_musics.clear();
+    m_musicBytes.clear();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -114,8 +115,12 @@ void* AudioEngine::chunkFor(const std::string& fullPath) {
     if (!m_device) return nullptr;
     auto found = m_chunks.find(fullPath);
     if (found != m_chunks.end()) return found->second;
-    void* chunk = nullptr;
-    if (!claimPrefetched(fullPath, false, chunk)) chunk = Mix_LoadWAV(fullPath.c_str());
+    std::vector<unsigned char> bytes;
+    Mix_Chunk* chunk = nullptr;
+    if (!claimPrefetched(fullPath, bytes))
+        chunk = Mix_LoadWAV(fullPath.c_str());
+    else if (!bytes.empty())
+        chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);  // decoded into its own buffer
     m_chunks[fullPath] = chunk;
     return chunk;
 }
@@ -124,36 +129,47 @@ void* AudioEngine::musicFor(const std::string& fullPath) {
     if (!m_device) return nullptr;
     auto found = m_musics.find(fullPath);
     if (found != m_musics.end()) return found->second;
-    void* music = nullptr;
-    if (!claimPrefetched(fullPath, true, music)) music = Mix_LoadMUS(fullPath.c_str());
+    std::vector<unsigned char> bytes;
+    Mix_Music* music = nullptr;
+    if (!claimPrefetched(fullPath, bytes)) {
+        music = Mix_LoadMUS(fullPath.c_str());
+    } else if (!bytes.empty()) {
+        // Music is decoded as it plays, from the bytes kept beside it.
+        std::vector<unsigned char>& kept = m_musicBytes[fullPath];
+        kept.swap(bytes);
+        music = Mix_LoadMUS_RW(SDL_RWFromConstMem(kept.data(), int(kept.size())), 1);
+        if (!music) m_musicBytes.erase(fullPath);
+    }
     m_musics[fullPath] = music;
     return music;
 }
 
-void AudioEngine::queuePrefetch(const std::string& fullPath, bool music) {
-    if (!m_device || (music ? m_musics.count(fullPath) : m_chunks.count(fullPath))) return;
+void AudioEngine::queuePrefetch(const std::string& fullPath) {
+    if (!m_device || m_chunks.count(fullPath) || m_musics.count(fullPath)) return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto& loaded = music ? m_loadedMusics : m_loadedChunks;
-    if (loaded.count(fullPath) || (m_loading == fullPath && m_loadingMusic == music)) return;
-    for (const Prefetch& p : m_queue)
-        if (p.path == fullPath && p.music == music) return;
-    m_queue.push_back(Prefetch{fullPath, music});
+    if (m_read.count(fullPath) || m_unreadable.count(fullPath) || m_loading == fullPath) return;
+    for (const std::string& queued : m_queue)
+        if (queued == fullPath) return;
+    m_queue.push_back(fullPath);
     m_changed.notify_all();
 }
 
-bool AudioEngine::claimPrefetched(const std::string& fullPath, bool music, void*& out) {
+bool AudioEngine::claimPrefetched(const std::string& fullPath, std::vector<unsigned char>& bytes) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    auto& loaded = music ? m_loadedMusics : m_loadedChunks;
-    m_changed.wait(lock, [&] { return !(m_loading == fullPath && m_loadingMusic == music); });
-    auto done = loaded.find(fullPath);
-    if (done != loaded.end()) {
-        out = done->second;
-        loaded.erase(done);
+    m_changed.wait(lock, [&] { return m_loading != fullPath; });
+    if (auto done = m_read.find(fullPath); done != m_read.end()) {
+        bytes.swap(done->second);
+        m_read.erase(done);
         return true;
     }
+    if (auto bad = m_unreadable.find(fullPath); bad != m_unreadable.end()) {
+        m_unreadable.erase(bad);
+        bytes.clear();
+        return true;                               // known not to be there: silent
+    }
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
-        if (it->path == fullPath && it->music == music) {
-            m_queue.erase(it);                     // loaded by the caller, now
+        if (*it == fullPath) {
+            m_queue.erase(it);                     // read by the caller, now
             break;
         }
     return false;
@@ -165,27 +181,37 @@ void AudioEngine::startPrefetch() {
     m_loader = std::thread([this] { loaderLoop(); });
 }
 
+// Reads whole files; the mixer is not touched off the frame thread.
 void AudioEngine::loaderLoop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_stopLoader || !m_queue.empty(); });
         if (m_stopLoader) return;
-        const Prefetch job = m_queue.front();
+        m_loading = m_queue.front();
         m_queue.pop_front();
-        m_loading = job.path;
-        m_loadingMusic = job.music;
+        const std::string path = m_loading;
         lock.unlock();
-        // Decoding only: SDL_mixer plays nothing of it until the frame thread hands it over.
-        void* sound = job.music ? static_cast<void*>(Mix_LoadMUS(job.path.c_str()))
-                                : static_cast<void*>(Mix_LoadWAV(job.path.c_str()));
+        std::vector<unsigned char> bytes;
+        bool ok = false;
+        if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+            const Sint64 size = SDL_RWsize(file);
+            if (size > 0 && size < (Sint64(1) << 30)) {
+                bytes.resize(size_t(size));
+                ok = SDL_RWread(file, bytes.data(), 1, bytes.size()) == bytes.size();
+            }
+            SDL_RWclose(file);
+        }
         lock.lock();
-        (job.music ? m_loadedMusics : m_loadedChunks)[job.path] = sound;
+        if (ok)
+            m_read[path].swap(bytes);
+        else
+            m_unreadable[path] = true;
         m_loading.clear();
         m_changed.notify_all();
     }
 }
 
-// Stops the loader and frees what it loaded that nobody claimed.
+// Stops the loader and lets go of what it read that nobody claimed.
 void AudioEngine::stopLoader() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -194,18 +220,14 @@ void AudioEngine::stopLoader() {
     }
     m_changed.notify_all();
     if (m_loader.joinable()) m_loader.join();
-    for (auto& [path, chunk] : m_loadedChunks)
-        if (chunk) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
-    for (auto& [path, music] : m_loadedMusics)
-        if (music) Mix_FreeMusic(static_cast<Mix_Music*>(music));
-    m_loadedChunks.clear();
-    m_loadedMusics.clear();
+    m_read.clear();
+    m_unreadable.clear();
     m_stopLoader = false;
 }
 
 void AudioEngine::preloadEffect(const std::string& path) {
     log("preload-effect", path);
-    queuePrefetch(FileUtils::getInstance()->fullPathForFilename(path), false);
+    queuePrefetch(FileUtils::getInstance()->fullPathForFilename(path));
 }
 
 int AudioEngine::playEffect(const std::string& path, bool loop) {
@@ -228,7 +250,7 @@ void AudioEngine::setEffectsVolume(float v) {
 
 void AudioEngine::preloadBackgroundMusic(const std::string& path) {
     log("preload-music", path);
-    queuePrefetch(FileUtils::getInstance()->fullPathForFilename(path), true);
+    queuePrefetch(FileUtils::getInstance()->fullPathForFilename(path));
 }
 
 void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
@@ -248,6 +270,7 @@ void AudioEngine::stopBackgroundMusic(bool releaseData) {
             auto found = m_musics.find(FileUtils::getInstance()->fullPathForFilename(m_musicFile));
             if (found != m_musics.end()) {
                 if (found->second) Mix_FreeMusic(static_cast<Mix_Music*>(found->second));
+                m_musicBytes.erase(found->first);
                 m_musics.erase(found);
             }
         }

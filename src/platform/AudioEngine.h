@@ -5,8 +5,10 @@
 // before one is opened) the engine still keeps the log and the playing state.
 //
 // Preloading only queues a sound: once the first frame is drawn (startPrefetch) a loader
-// thread decodes the queue in order. A sound asked for before it is ready is loaded at once
-// (or, when the loader is on it, waited for), so nothing sounds later than it is asked for.
+// thread reads the queued files into memory, in order, so that no frame waits on the disk.
+// A sound is decoded to the device's format when it is first played (only the sounds that
+// are played take that room) and kept; one asked for before the loader has read it is read at
+// once (or, when the loader is on it, waited for), so nothing sounds later than it is asked for.
 #pragma once
 
 #include <condition_variable>
@@ -72,21 +74,17 @@ private:
     std::string relative(const std::string& path) const;
     void* chunkFor(const std::string& fullPath);
     void* musicFor(const std::string& fullPath);
-    // A sound the loader may hold: null when it was never queued; else it is claimed
-    // (waited for, or taken off the queue and loaded here) and true is returned.
-    bool claimPrefetched(const std::string& fullPath, bool music, void*& loaded);
-    void queuePrefetch(const std::string& fullPath, bool music);
+    // The file's bytes as the loader read them (waited for when it reads them now); false
+    // when it has not (never queued, or taken off the queue now: the caller reads the file).
+    bool claimPrefetched(const std::string& fullPath, std::vector<unsigned char>& bytes);
+    void queuePrefetch(const std::string& fullPath);
     void stopLoader();
     void loaderLoop();
-
-    struct Prefetch {
-        std::string path;
-        bool music;
-    };
 
     bool m_device = false;
     std::map<std::string, void*> m_chunks;         // Mix_Chunk* by full path
     std::map<std::string, void*> m_musics;         // Mix_Music* by full path
+    std::map<std::string, std::vector<unsigned char>> m_musicBytes;  // what a Mix_Music streams from
     std::string m_musicFile;
     bool m_musicPlaying = false, m_musicPaused = false;
     float m_effectsVolume = 1, m_musicVolume = 1;
@@ -96,10 +94,10 @@ private:
     std::thread m_loader;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Prefetch> m_queue;
+    std::deque<std::string> m_queue;
     std::string m_loading;
-    bool m_loadingMusic = false;
-    std::map<std::string, void*> m_loadedChunks, m_loadedMusics;
+    std::map<std::string, std::vector<unsigned char>> m_read;  // files read, not yet claimed
+    std::map<std::string, bool> m_unreadable;
     bool m_stopLoader = false;
 };
 

@@ -181,15 +181,6 @@ private:
     unsigned m_generation = 0;
     std::vector<int> m_columns;                    // scratch of blendStraight: texel columns
     std::vector<uint32_t> m_row;                   // and the texels of one row
-    // The last large opaque picture copied at a scale (a window's background, drawn every frame
-    // at the same place and size), kept scaled so the next frames copy it row by row.
-    struct ScaledCopy {
-        void* device = nullptr;
-        int geometry[8] = {};                      // x0, y0, w, h, left, right, top, bottom
-        int clip[4] = {};                          // clipLeft, clipRight, clipTop, clipBottom
-        std::vector<uint32_t> pixels;
-        bool valid = false;
-    } m_scaledCopy;
 };
 
 }  // namespace stage

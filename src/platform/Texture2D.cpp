@@ -13,7 +13,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -226,24 +227,47 @@ void Texture2D::prepareTogether(Renderer& renderer, const std::vector<Texture2D*
     for (Texture2D* t : textures)
         if (t && t->needsDecoding(renderer) && std::find(toRead.begin(), toRead.end(), t) == toRead.end())
             toRead.push_back(t);
-    std::vector<SDL_Surface*> decoded(toRead.size(), nullptr);
-    if (toRead.size() > 1) {
-        // The decoders keep no shared state; each thread reads whole files.
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < toRead.size();) decoded[i] = IMG_Load(toRead[i]->m_path.c_str());
-        };
-        const size_t helpers = std::min<size_t>(toRead.size() - 1, 3);
-        std::vector<std::thread> threads;
-        for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-        work();
-        for (std::thread& t : threads) t.join();
+    if (toRead.size() < 2) {
+        for (Texture2D* t : toRead) t->deviceTexture(renderer);
+        return;
     }
-    for (size_t i = 0; i < toRead.size(); ++i) toRead[i]->deviceTexture(renderer, decoded[i]);
+    // Worker threads decode (the decoders keep no shared state); this thread makes each device
+    // texture as soon as its picture is decoded, in order, so that few decoded pictures wait.
+    std::vector<SDL_Surface*> decoded(toRead.size(), nullptr);
+    std::vector<char> ready(toRead.size(), 0);
+    std::mutex mutex;
+    std::condition_variable done;
+    size_t next = 0;
+    auto work = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (next < toRead.size()) {
+            const size_t i = next++;
+            lock.unlock();
+            SDL_Surface* surface = IMG_Load(toRead[i]->m_path.c_str());
+            lock.lock();
+            decoded[i] = surface;
+            ready[i] = 1;
+            done.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::min<size_t>(toRead.size(), 3); ++i) threads.emplace_back(work);
+    for (size_t i = 0; i < toRead.size(); ++i) {
+        SDL_Surface* surface;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            done.wait(lock, [&] { return ready[i] != 0; });
+            surface = decoded[i];
+        }
+        toRead[i]->deviceTexture(renderer, surface);
+    }
+    for (std::thread& t : threads) t.join();
 }
 
 void* Texture2D::deviceTexture(Renderer& renderer, void* decodedSurface) {
     SDL_Surface* given = static_cast<SDL_Surface*>(decodedSurface);
+    m_drawnInPass = TextureCache::getInstance()->currentDrawPass();
+    m_drawnAt = TextureCache::getInstance()->currentDrawTime();
     if (m_device && m_deviceGeneration == renderer.getGeneration()) {
         if (given) SDL_FreeSurface(given);
         return m_device;
@@ -307,6 +331,20 @@ Texture2D* TextureCache::textureForKey(const std::string& fileName) const {
 
 void TextureCache::reloadAllTextures() {
     for (auto& entry : m_textures) entry.second->reload();
+}
+
+void TextureCache::releaseDevicesNotDrawnSince(unsigned pass) {
+    for (auto& entry : m_textures) {
+        Texture2D* texture = entry.second;
+        if (texture->m_device && texture->m_drawnInPass < pass) texture->releaseDevice();
+    }
+}
+
+void TextureCache::releaseDevicesNotDrawnAfter(double time) {
+    for (auto& entry : m_textures) {
+        Texture2D* texture = entry.second;
+        if (texture->m_device && texture->m_drawnAt < time) texture->releaseDevice();
+    }
 }
 
 void TextureCache::removeUnusedTextures() {

@@ -134,6 +134,17 @@ std::string glDriverOf(SDL_Renderer* renderer) {
     return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
 }
 
+// ARGB8888 <-> ABGR8888 (the same pixels in the other channel order), in place.
+void swapRedAndBlue(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 p = row[x];
+            row[x] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+        }
+    }
+}
+
 bool sameTransform(const AffineTransform& x, const AffineTransform& y) {
     return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
 }
@@ -1053,15 +1064,23 @@ bool Renderer::saveFrame(const std::string& pngPath) {
     settle();
     flush();
     int result;
+    // The PNG writer takes RGBA bytes as they are and would convert anything else into a
+    // copy of the frame: an off-screen frame is turned into that order in place and back.
     if (m_surface) {
-        result = IMG_SavePNG(static_cast<SDL_Surface*>(m_surface), pngPath.c_str());
+        SDL_Surface* frame = static_cast<SDL_Surface*>(m_surface);
+        swapRedAndBlue(frame);
+        SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels, frame->w, frame->h, 32, frame->pitch,
+                                                               SDL_PIXELFORMAT_ABGR8888);
+        result = rgba ? IMG_SavePNG(rgba, pngPath.c_str()) : -1;
+        if (rgba) SDL_FreeSurface(rgba);
+        swapRedAndBlue(frame);
     } else {
         SDL_Surface* shot =
-            SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ABGR8888);
         if (!shot) {
             result = -1;
         } else {
-            result = SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+            result = SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels,
                                           shot->pitch);
             if (result == 0) result = IMG_SavePNG(shot, pngPath.c_str());
             SDL_FreeSurface(shot);

@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "desktop/AudioLog.h"
 #include "desktop/StartupTrace.h"
@@ -387,6 +389,8 @@ void WindowHost::frames(int n) {
     for (int i = 0; i < n && !director->isEnded(); ++i) {
         director->mainLoop(static_cast<float>(FrameClock::kStep));
         startupMark("first-frame");
+        if (m_renderer && director->getRenderer() == m_renderer.get() && m_renderer->lastFramePresented())
+            framePresented();
     }
 }
 
@@ -416,9 +420,20 @@ int WindowHost::run() {
         double elapsed = static_cast<double>(now - last) / static_cast<double>(frequency);
         last = now;
         if (m_background) continue;
-        frames(clock.advance(elapsed));
-        double wait = clock.untilNextStep();
-        if (wait > 0.002) SDL_Delay(static_cast<Uint32>(wait * 1000));
+        const int steps = clock.advance(elapsed);
+        if (steps > 1) {
+            // Behind: the steps missed run without being drawn, the last one is drawn.
+            director->setRenderer(nullptr);
+            frames(steps - 1);
+            director->setRenderer(m_renderer.get());
+        }
+        if (steps > 0) frames(1);
+        // To the next step's moment, not to the millisecond below it.
+        const double wait = clock.untilNextStep() - static_cast<double>(SDL_GetPerformanceCounter() - last) /
+                                                        static_cast<double>(frequency);
+        if (wait > 0.0005)
+            std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                          std::chrono::microseconds(static_cast<long>(wait * 1e6)));
     }
     return 0;
 }

@@ -661,6 +661,7 @@ void Renderer::endFrame() {
     if (!m_renderer) return;
     if (m_recording) resolve();
     settle();
+    m_presented = m_window && (!m_presentRects || !m_damage.empty());
     if (!m_window) {
         flush();
     } else if (!m_presentRects) {

@@ -79,6 +79,7 @@ public:
     void invalidate();                             // the next frame is drawn and presented whole
     // Pixels the last frame drew (0: it equalled the one before and was not presented).
     long lastDrawnArea() const { return m_drawnArea; }
+    bool lastFramePresented() const { return m_presented; }
     unsigned getGeneration() const { return m_generation; }  // changes when device textures are lost
 
     // Draws rect (texture pixels, y down) of the texture as a quad of rect's size in the space
@@ -172,6 +173,7 @@ private:
     void* m_lastSurface = nullptr;
     int m_lastWidth = 0, m_lastHeight = 0;
     long m_drawnArea = 0;
+    bool m_presented = false;
     std::unordered_map<void*, uint64_t> m_serials; // device texture -> when it was made
     uint64_t m_nextSerial = 0;
     Color4B m_clear;                               // the clear a software frame still owes

@@ -30,8 +30,9 @@ measure() {
     RUNS=$r_mem "$here/bench/session_memory.sh" "$b" >"$out.session" 2>&1 || true
     for bm in play_step play_draw stage_step stage_draw; do
         if [ -x "$b/bench_$bm" ]; then
-            (cd "$b" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "./bench_$bm" --benchmark_format=json \
-                --benchmark_repetitions=3 --benchmark_report_aggregates_only=true) >"$out.$bm.json" 2>/dev/null || true
+            (cd "$b" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "./bench_$bm" --benchmark_out="$out.$bm.json" \
+                --benchmark_out_format=json --benchmark_repetitions=3 --benchmark_report_aggregates_only=true) \
+                >/dev/null 2>&1 || true
         fi
     done
     if [ "${LEVELS:-1}" = 1 ] && [ -f "$here/tools/levelreport/levelreport.py" ]; then

@@ -330,6 +330,10 @@ void WindowHost::handle(const SDL_Event& event) {
                     rememberWindowed();
                     break;
                 case SDL_WINDOWEVENT_MOVED: rememberWindowed(); break;
+                // What the screen showed of the window is gone: the next frame goes out whole.
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (m_renderer) m_renderer->invalidate();
+                    break;
                 // Queued events may be stale (a window is briefly hidden while it is made):
                 // the window's flags now say whether it can be seen.
                 case SDL_WINDOWEVENT_MINIMIZED:

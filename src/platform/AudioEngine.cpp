@@ -186,7 +186,11 @@ void AudioEngine::loaderLoop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_stopLoader || !m_queue.empty(); });
-        if (m_stopLoader) return;
+        if (m_stopLoader) {
+            lock.unlock();
+            SDL_TLSCleanup();                      // SDL's error text of this thread
+            return;
+        }
         m_loading = m_queue.front();
         m_queue.pop_front();
         const std::string path = m_loading;

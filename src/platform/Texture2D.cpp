@@ -249,7 +249,10 @@ void Texture2D::prepareTogether(Renderer& renderer, const std::vector<Texture2D*
             ready[i] = 1;
             done.notify_all();
         }
+        lock.unlock();
+        SDL_TLSCleanup();                          // SDL's error text of this thread
     };
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);         // the decoders' set-up, here and not on the workers
     std::vector<std::thread> threads;
     for (size_t i = 0; i < std::min<size_t>(toRead.size(), 3); ++i) threads.emplace_back(work);
     for (size_t i = 0; i < toRead.size(); ++i) {

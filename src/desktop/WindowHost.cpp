@@ -125,6 +125,7 @@ bool WindowHost::createWindow() {
     m_videoStarted = true;
     // Game controllers are a bonus: without them the keyboard and mouse still play.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    startupMark("controllers");
 
     // --size wins; else the size and place of the last session; else the default, centred.
     stage::UserDefault* store = stage::UserDefault::getInstance();

@@ -28,9 +28,12 @@ while [ $n -le "$runs" ]; do
             if (have) { g = ($1 - last) * 1000; n++; if (g >= 15 && g <= 18.5) ok++;
                         if (n == 1 || g < lo) lo = g; if (n == 1 || g > hi) hi = g }
             last = $1; have = 1; count++ }
-        END {printf "%.1f %.1f %.1f %.1f\n", count / s, lo, hi, 100 * ok / n}' "$work/frames" | tee -a "$work/all"
+        END {if (n > 0) printf "%.1f %.1f %.1f %.1f\n", count / s, lo, hi, 100 * ok / n
+             else print "no presented frames traced (a build without QUORRIN_FRAME_TRACE?)" > "/dev/stderr"}' \
+        "$work/frames" | tee -a "$work/all"
     n=$((n + 1))
 done
+[ -s "$work/all" ] || exit 1
 for c in 1 2 3 4; do
     sort -n -k$c "$work/all" | awk -v c=$c '{a[NR] = $c} END {
         split("presents/s min-gap-ms max-gap-ms gaps-within-15-18.5ms-%", w, " ");

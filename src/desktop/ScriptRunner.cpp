@@ -47,7 +47,12 @@ void ScriptRunner::touch(ScriptCommand command, float x, float y) {
 }
 
 bool ScriptRunner::shot(const std::string& file) {
-    if (!m_renderer) m_renderer = stage::Renderer::createOffscreen(m_width, m_height);
+    if (!m_renderer) {
+        m_renderer = stage::Renderer::createOffscreen(m_width, m_height);
+        // Shots are few and far between: a frame keeps no scaled copies of its pictures, and
+        // the new pictures of a shot are decoded side by side.
+        if (m_renderer) m_renderer->setKeepsFrames(true);
+    }
     if (!m_renderer) return false;
     stage::Director::getInstance()->drawScene(*m_renderer);
     return m_renderer->saveFrame(file);

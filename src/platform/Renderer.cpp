@@ -265,6 +265,7 @@ bool Renderer::makeOffscreenTarget(int width, int height) {
     }
     if (m_renderer) SDL_DestroyRenderer(sdl(m_renderer));  // and every texture made by it
     if (m_surface) SDL_FreeSurface(static_cast<SDL_Surface*>(m_surface));
+    m_scaledCopy = ScaledCopy();
     m_serials.clear();
     m_lastValid = false;
     m_surface = surface;
@@ -403,6 +404,7 @@ void Renderer::beginFrame(const Color4B& clear) {
 void Renderer::setKeepsFrames(bool keep) {
     m_keepFrames = keep;
     m_lastValid = false;
+    if (keep) m_scaledCopy = ScaledCopy();
 }
 
 void Renderer::invalidate() { m_lastValid = false; }
@@ -859,6 +861,44 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
     const Uint32 mr = tint.r, mg = tint.g, mb = tint.b, ma = alpha;
     const int n = clipRight - clipLeft;
 
+    // A large scaled copy is gathered once, for all of it on the frame, and then copied row by
+    // row while it stays the same (frames drawn whole each time, as off-screen ones: kept
+    // frames redraw only small parts and keep no copy).
+    const int frameColumns = frameRight - frameLeft, frameRows = frameBottom - frameTop;
+    const bool scaled = q.a <= 0 || columnOf(frameRight - 1) - columnOf(frameLeft) != frameColumns - 1;
+    if (!m_keepFrames && copy && scaled && size_t(frameColumns) * size_t(frameRows) * 4 >= size_t(m_width) * size_t(m_height)) {
+        ScaledCopy& cached = m_scaledCopy;
+        const int geometry[8] = {x0, y0, w, h, left, right, top, bottom};
+        const int clip[4] = {frameLeft, frameRight, frameTop, frameBottom};
+        const bool hit = cached.valid && cached.device == device &&
+                         std::equal(geometry, geometry + 8, cached.geometry) && std::equal(clip, clip + 4, cached.clip);
+        if (!hit) {
+            cached.valid = false;
+            m_columns.resize(size_t(frameColumns));
+            for (int x = frameLeft; x < frameRight; ++x) m_columns[size_t(x - frameLeft)] = columnOf(x);
+            cached.pixels.resize(size_t(frameColumns) * size_t(frameRows));
+            for (int y = frameTop; y < frameBottom; ++y) {
+                const Uint32* src =
+                    reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + rowOf(y) * pitch);
+                copyRowSampled(cached.pixels.data() + size_t(y - frameTop) * size_t(frameColumns), src,
+                               m_columns.data(), frameColumns);
+            }
+            cached.device = device;
+            std::copy(geometry, geometry + 8, cached.geometry);
+            std::copy(clip, clip + 4, cached.clip);
+            cached.valid = true;
+        }
+        SDL_UnlockTexture(texture);
+        for (int y = clipTop; y < clipBottom; ++y) {
+            Uint32* dst =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + clipLeft;
+            SDL_memcpy(dst,
+                       cached.pixels.data() + size_t(y - frameTop) * size_t(frameColumns) + size_t(clipLeft - frameLeft),
+                       size_t(n) * 4);
+        }
+        return true;
+    }
+
     m_columns.resize(size_t(n));
     m_row.resize(size_t(n));
     for (int x = clipLeft; x < clipRight; ++x) m_columns[size_t(x - clipLeft)] = columnOf(x);
@@ -1051,6 +1091,7 @@ void* Renderer::createDeviceTexture(void* sdlSurface) {
 
 void Renderer::destroyDeviceTexture(void* device) {
     if (!device) return;
+    if (m_scaledCopy.device == device) m_scaledCopy = ScaledCopy();  // its pixels go with it
     m_serials.erase(device);
     SDL_DestroyTexture(static_cast<SDL_Texture*>(device));
 }

@@ -183,6 +183,16 @@ private:
     unsigned m_generation = 0;
     std::vector<int> m_columns;                    // scratch of blendStraight: texel columns
     std::vector<uint32_t> m_row;                   // and the texels of one row
+    // The last large opaque picture copied at a scale by a renderer that draws whole frames (a
+    // background drawn every frame at the same place and size), kept scaled so the next frames
+    // copy it row by row. Kept frames keep none.
+    struct ScaledCopy {
+        void* device = nullptr;
+        int geometry[8] = {};                      // x0, y0, w, h, left, right, top, bottom
+        int clip[4] = {};                          // clipLeft, clipRight, clipTop, clipBottom
+        std::vector<uint32_t> pixels;
+        bool valid = false;
+    } m_scaledCopy;
 };
 
 }  // namespace stage

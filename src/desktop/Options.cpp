@@ -154,6 +154,11 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.version = true;
             continue;
         }
+        if (name == "--verbose") {
+            if (inlineValue) return fail("option " + name + " takes no value");
+            o.verbose = true;
+            continue;
+        }
         if (name == "--headless") {
             if (inlineValue) return fail("option " + name + " takes no value");
             o.headless = true;
@@ -224,7 +229,7 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
 
 std::string usage() {
     return "Usage:\n"
-           "  quorrin [--size WxH] [--seed N] [--data-dir DIR] [--start MODE]\n"
+           "  quorrin [--size WxH] [--seed N] [--data-dir DIR] [--start MODE] [--verbose]\n"
            "      play in a window (default 540x960)\n"
            "  quorrin --headless --script FILE [same options] [--audio-log FILE]\n"
            "      play a script without a window (default frame 720x1280)\n"
@@ -245,6 +250,7 @@ std::string usage() {
            "  --audio-log FILE   write every sound request to FILE\n"
            "  --help             this text\n"
            "  --version          the version\n"
+           "  --verbose          say how the window is drawn (software or accelerated, and why)\n"
            "\n"
            "Script, one command a line ('#' starts a comment; X Y in design points, y up):\n"
            "  wait S    frames N    down X Y    move X Y    up X Y    tap X Y    back    shot FILE\n"

@@ -23,6 +23,7 @@ struct Options {
     std::string audioLog;
     bool help = false;
     bool version = false;
+    bool verbose = false;                          // --verbose: says how the window is drawn
 };
 
 struct OptionsResult {

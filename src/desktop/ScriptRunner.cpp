@@ -46,7 +46,12 @@ void ScriptRunner::touch(ScriptCommand command, float x, float y) {
 }
 
 bool ScriptRunner::shot(const std::string& file, std::string& error) {
-    if (!m_renderer) m_renderer = stage::Renderer::createOffscreen(m_width, m_height);
+    if (!m_renderer) {
+        m_renderer = stage::Renderer::createOffscreen(m_width, m_height);
+        // Shots are few and far between: a frame keeps no scaled copies of its pictures, and
+        // the new pictures of a shot are decoded side by side.
+        if (m_renderer) m_renderer->setKeepsFrames(true);
+    }
     if (!m_renderer) {
         error = "cannot draw a frame of " + std::to_string(m_width) + "x" + std::to_string(m_height);
         return false;

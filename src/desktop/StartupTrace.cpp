@@ -59,4 +59,15 @@ void startupMark(const char* what) {
     }
 }
 
+void framePresented() {
+    static FILE* const out = [] {
+        const char* file = std::getenv("QUORRIN_FRAME_TRACE");
+        return file && *file ? std::fopen(file, "w") : nullptr;
+    }();
+    if (!out) return;
+    static int lines = 0;
+    std::fprintf(out, "%.6f\n", nowSeconds(CLOCK_MONOTONIC));
+    if (++lines % 60 == 0) std::fflush(out);
+}
+
 }  // namespace desktop

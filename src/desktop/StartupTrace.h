@@ -11,4 +11,8 @@ namespace desktop {
 // Records `what` once: later marks of the same name are ignored.
 void startupMark(const char* what);
 
+// When QUORRIN_FRAME_TRACE names a file, one line per presented frame: the seconds of a
+// monotonic clock (written a second's worth at a time). Without the variable nothing is written.
+void framePresented();
+
 }  // namespace desktop

@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "desktop/AudioLog.h"
 #include "desktop/StartupTrace.h"
@@ -124,10 +126,12 @@ WindowHost::~WindowHost() {
 }
 
 bool WindowHost::createWindow() {
+    startupMark("main");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         noDisplay("no display found");
         return false;
     }
+    startupMark("video-init");
     m_videoStarted = true;
     // Without a display SDL falls back to a driver that shows nothing: a game nobody sees
     // would run for ever. Only a driver asked for by name (tests, tools) may be one of those.
@@ -139,6 +143,7 @@ bool WindowHost::createWindow() {
     }
     // Game controllers are a bonus: without them the keyboard and mouse still play.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    startupMark("controllers");
 
     // --size wins; else the size and place of the last session; else the default, centred.
     stage::UserDefault* store = stage::UserDefault::getInstance();
@@ -173,6 +178,10 @@ bool WindowHost::createWindow() {
         std::fprintf(stderr, "quorrin: cannot draw into the window (%s)\n", SDL_GetError());
         return false;
     }
+    if (m_options.verbose) {
+        std::printf("quorrin: renderer %s\n", stage::Renderer::lastWindowChoice().c_str());
+        std::fflush(stdout);
+    }
     return true;
 }
 
@@ -180,9 +189,11 @@ bool WindowHost::open() {
     if (!createWindow()) return false;
     startupMark("window-mapped");
     stage::AudioEngine::getInstance()->openDevice();
+    startupMark("audio-open");
     int w, h;
     pixelSize(w, h);
     appInit(w, h);
+    startupMark("app-init");
     stage::Director::getInstance()->setRenderer(m_renderer.get());
     // Controllers plugged in before the start arrive as "added" events too.
     return true;
@@ -338,6 +349,10 @@ void WindowHost::handle(const SDL_Event& event) {
                     rememberWindowed();
                     break;
                 case SDL_WINDOWEVENT_MOVED: rememberWindowed(); break;
+                // What the screen showed of the window is gone: the next frame goes out whole.
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (m_renderer) m_renderer->invalidate();
+                    break;
                 // Queued events may be stale (a window is briefly hidden while it is made):
                 // the window's flags now say whether it can be seen.
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -397,6 +412,8 @@ void WindowHost::frames(int n) {
     for (int i = 0; i < n && !director->isEnded(); ++i) {
         director->mainLoop(static_cast<float>(FrameClock::kStep));
         startupMark("first-frame");
+        if (m_renderer && director->getRenderer() == m_renderer.get() && m_renderer->lastFramePresented())
+            framePresented();
     }
 }
 
@@ -410,6 +427,8 @@ int WindowHost::run() {
     if (!open()) return 1;
     stage::Director* director = stage::Director::getInstance();
 
+    // The first frame is drawn at once, not a frame step later; the steps count from it.
+    frames(1);
     FrameClock clock;
     Uint64 frequency = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
@@ -424,9 +443,20 @@ int WindowHost::run() {
         double elapsed = static_cast<double>(now - last) / static_cast<double>(frequency);
         last = now;
         if (m_background) continue;
-        frames(clock.advance(elapsed));
-        double wait = clock.untilNextStep();
-        if (wait > 0.002) SDL_Delay(static_cast<Uint32>(wait * 1000));
+        const int steps = clock.advance(elapsed);
+        if (steps > 1) {
+            // Behind: the steps missed run without being drawn, the last one is drawn.
+            director->setRenderer(nullptr);
+            frames(steps - 1);
+            director->setRenderer(m_renderer.get());
+        }
+        if (steps > 0) frames(1);
+        // To the next step's moment, not to the millisecond below it.
+        const double wait = clock.untilNextStep() - static_cast<double>(SDL_GetPerformanceCounter() - last) /
+                                                        static_cast<double>(frequency);
+        if (wait > 0.0005)
+            std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                          std::chrono::microseconds(static_cast<long>(wait * 1e6)));
     }
     if (!audioLog.close(logError)) {
         std::fprintf(stderr, "quorrin: %s\n", logError.c_str());

@@ -1,5 +1,8 @@
 // The desktop game: parses the command line, then plays in a window or runs a script headless.
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "desktop/AutoPlayer.h"
 #include "desktop/DesktopHostCalls.h"
@@ -11,6 +14,12 @@
 #include "platform/UserDefault.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures come and go (decoded, made into device textures, let go when not drawn): large
+    // blocks always get pages of their own, returned when freed, instead of glibc raising the
+    // threshold after the first free and keeping them in a heap that only grows.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     desktop::OptionsResult parsed = desktop::parseOptions(argc, argv);
     if (!parsed.ok) {
         std::fprintf(stderr, "quorrin: %s\nTry 'quorrin --help'.\n", parsed.error.c_str());

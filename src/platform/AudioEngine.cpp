@@ -13,6 +13,14 @@ namespace stage {
 
 namespace {
 
+// The browser build runs on one thread: there the loader is not started and sounds load as
+// they are preloaded.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHasThreads = false;
+#else
+constexpr bool kHasThreads = true;
+#endif
+
 AudioEngine* s_instance = nullptr;
 
 float clampVolume(float v) {
@@ -73,8 +81,8 @@ bool AudioEngine::openDevice() {
     Mix_Volume(-1, mixerVolume(m_effectsVolume));
     Mix_VolumeMusic(mixerVolume(m_musicVolume));
     // Sounds preloaded before the device was there are loaded now; the music asked for starts.
-    for (const std::string& path : m_pendingEffects) chunkFor(path);
-    for (const std::string& path : m_pendingMusics) musicFor(path);
+    for (const std::string& path : m_pendingEffects) preloadNow(path, false);
+    for (const std::string& path : m_pendingMusics) preloadNow(path, true);
     m_pendingEffects.clear();
     m_pendingMusics.clear();
     if (m_musicPlaying && !m_musicFile.empty()) {
@@ -90,12 +98,14 @@ void AudioEngine::closeDevice() {
     if (!m_device) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
+    stopLoader();
     for (auto& [path, chunk] : m_chunks)
         if (chunk) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
     for (auto& [path, music] : m_musics)
         if (music) Mix_FreeMusic(static_cast<Mix_Music*>(music));
     m_chunks.clear();
     m_musics.clear();
+    m_musicBytes.clear();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -130,7 +140,12 @@ void* AudioEngine::chunkFor(const std::string& fullPath) {
     if (!m_device) return nullptr;
     auto found = m_chunks.find(fullPath);
     if (found != m_chunks.end()) return found->second;
-    Mix_Chunk* chunk = Mix_LoadWAV(fullPath.c_str());
+    std::vector<unsigned char> bytes;
+    Mix_Chunk* chunk = nullptr;
+    if (!claimPrefetched(fullPath, bytes))
+        chunk = Mix_LoadWAV(fullPath.c_str());
+    else if (!bytes.empty())
+        chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);  // decoded into its own buffer
     m_chunks[fullPath] = chunk;
     return chunk;
 }
@@ -139,15 +154,118 @@ void* AudioEngine::musicFor(const std::string& fullPath) {
     if (!m_device) return nullptr;
     auto found = m_musics.find(fullPath);
     if (found != m_musics.end()) return found->second;
-    Mix_Music* music = Mix_LoadMUS(fullPath.c_str());
+    std::vector<unsigned char> bytes;
+    Mix_Music* music = nullptr;
+    if (!claimPrefetched(fullPath, bytes)) {
+        music = Mix_LoadMUS(fullPath.c_str());
+    } else if (!bytes.empty()) {
+        // Music is decoded as it plays, from the bytes kept beside it.
+        std::vector<unsigned char>& kept = m_musicBytes[fullPath];
+        kept.swap(bytes);
+        music = Mix_LoadMUS_RW(SDL_RWFromConstMem(kept.data(), int(kept.size())), 1);
+        if (!music) m_musicBytes.erase(fullPath);
+    }
     m_musics[fullPath] = music;
     return music;
+}
+
+void AudioEngine::queuePrefetch(const std::string& fullPath) {
+    if (!m_device || m_chunks.count(fullPath) || m_musics.count(fullPath)) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_read.count(fullPath) || m_unreadable.count(fullPath) || m_loading == fullPath) return;
+    for (const std::string& queued : m_queue)
+        if (queued == fullPath) return;
+    m_queue.push_back(fullPath);
+    m_changed.notify_all();
+}
+
+bool AudioEngine::claimPrefetched(const std::string& fullPath, std::vector<unsigned char>& bytes) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_loading != fullPath; });
+    if (auto done = m_read.find(fullPath); done != m_read.end()) {
+        bytes.swap(done->second);
+        m_read.erase(done);
+        return true;
+    }
+    if (auto bad = m_unreadable.find(fullPath); bad != m_unreadable.end()) {
+        m_unreadable.erase(bad);
+        bytes.clear();
+        return true;                               // known not to be there: silent
+    }
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
+        if (*it == fullPath) {
+            m_queue.erase(it);                     // read by the caller, now
+            break;
+        }
+    return false;
+}
+
+// A preloaded sound with the device open: queued for the loader thread, or, where the
+// platform has no threads (the browser), loaded now.
+void AudioEngine::preloadNow(const std::string& fullPath, bool music) {
+    if (kHasThreads) queuePrefetch(fullPath);
+    else if (music) musicFor(fullPath);
+    else chunkFor(fullPath);
+}
+
+void AudioEngine::startPrefetch() {
+    if (!kHasThreads || !m_device || m_loader.joinable()) return;
+    m_stopLoader = false;
+    m_loader = std::thread([this] { loaderLoop(); });
+}
+
+// Reads whole files; the mixer is not touched off the frame thread.
+void AudioEngine::loaderLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopLoader || !m_queue.empty(); });
+        if (m_stopLoader) {
+            lock.unlock();
+            SDL_TLSCleanup();                      // SDL's error text of this thread
+            return;
+        }
+        m_loading = m_queue.front();
+        m_queue.pop_front();
+        const std::string path = m_loading;
+        lock.unlock();
+        std::vector<unsigned char> bytes;
+        bool ok = false;
+        if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+            const Sint64 size = SDL_RWsize(file);
+            if (size > 0 && size < (Sint64(1) << 30)) {
+                bytes.resize(size_t(size));
+                ok = SDL_RWread(file, bytes.data(), 1, bytes.size()) == bytes.size();
+            }
+            SDL_RWclose(file);
+        }
+        lock.lock();
+        if (ok)
+            m_read[path].swap(bytes);
+        else
+            m_unreadable[path] = true;
+        m_loading.clear();
+        m_changed.notify_all();
+    }
+}
+
+// Stops the loader and lets go of what it read that nobody claimed.
+void AudioEngine::stopLoader() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopLoader = true;
+        m_queue.clear();
+    }
+    m_changed.notify_all();
+    if (m_loader.joinable()) m_loader.join();
+    m_read.clear();
+    m_unreadable.clear();
+    m_stopLoader = false;
 }
 
 void AudioEngine::preloadEffect(const std::string& path) {
     log("preload-effect", path);
     const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
-    if (m_device) chunkFor(full);
+    if (m_device) preloadNow(full, false);
     else m_pendingEffects.insert(full);
 }
 
@@ -172,7 +290,7 @@ void AudioEngine::setEffectsVolume(float v) {
 void AudioEngine::preloadBackgroundMusic(const std::string& path) {
     log("preload-music", path);
     const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
-    if (m_device) musicFor(full);
+    if (m_device) preloadNow(full, true);
     else m_pendingMusics.insert(full);
 }
 
@@ -193,6 +311,7 @@ void AudioEngine::stopBackgroundMusic(bool releaseData) {
             auto found = m_musics.find(FileUtils::getInstance()->fullPathForFilename(m_musicFile));
             if (found != m_musics.end()) {
                 if (found->second) Mix_FreeMusic(static_cast<Mix_Music*>(found->second));
+                m_musicBytes.erase(found->first);
                 m_musics.erase(found);
             }
         }

@@ -3,12 +3,22 @@
 // The log records the director's total time, what was asked, the file (relative to the asset
 // root when it lies under it) and a volume where one is set. Without an audio device (or
 // before one is opened) the engine still keeps the log and the playing state.
+//
+// Preloading only queues a sound: once the first frame is drawn (startPrefetch) a loader
+// thread reads the queued files into memory, in order, so that no frame waits on the disk.
+// A sound is decoded to the device's format when it is first played (only the sounds that
+// are played take that room) and kept; one asked for before the loader has read it is read at
+// once (or, when the loader is on it, waited for), so nothing sounds later than it is asked for.
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace stage {
@@ -36,6 +46,8 @@ public:
     // Frees the loaded sounds and closes the device (the log and the playing state stay).
     void closeDevice();
     bool hasDevice() const { return m_device; }
+    // Starts decoding the preloaded sounds in the background (with a device; once).
+    void startPrefetch();
 
     void preloadEffect(const std::string& path);
     // The mixer channel, or -1 when nothing sounds (no device, unreadable file).
@@ -78,11 +90,19 @@ private:
     std::string relative(const std::string& path) const;
     void* chunkFor(const std::string& fullPath);
     void* musicFor(const std::string& fullPath);
+    // The file's bytes as the loader read them (waited for when it reads them now); false
+    // when it has not (never queued, or taken off the queue now: the caller reads the file).
+    bool claimPrefetched(const std::string& fullPath, std::vector<unsigned char>& bytes);
+    void queuePrefetch(const std::string& fullPath);
+    void preloadNow(const std::string& fullPath, bool music);
+    void stopLoader();
+    void loaderLoop();
 
     bool m_device = false;
     std::map<std::string, void*> m_chunks;         // Mix_Chunk* by full path
     std::map<std::string, void*> m_musics;         // Mix_Music* by full path
     std::set<std::string> m_pendingEffects, m_pendingMusics;  // preloaded with no device yet
+    std::map<std::string, std::vector<unsigned char>> m_musicBytes;  // what a Mix_Music streams from
     std::string m_musicFile;
     bool m_musicPlaying = false, m_musicPaused = false;
     float m_effectsVolume = 1, m_musicVolume = 1;
@@ -90,6 +110,15 @@ private:
     size_t m_logLimit = kDefaultLogLimit;
     FILE* m_logFile = nullptr;
     int m_logFileError = 0;
+    // The loader: its queue, the sound it decodes now and what it finished, under m_mutex.
+    std::thread m_loader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::string> m_queue;
+    std::string m_loading;
+    std::map<std::string, std::vector<unsigned char>> m_read;  // files read, not yet claimed
+    std::map<std::string, bool> m_unreadable;
+    bool m_stopLoader = false;
 };
 
 }  // namespace stage

@@ -1,6 +1,7 @@
 // The director: the running scene, scene changes and the frame loop.
 #include "platform/Director.h"
 
+#include "platform/AudioEngine.h"
 #include "platform/GLView.h"
 #include "platform/Layer.h"
 #include "platform/Ref.h"
@@ -13,6 +14,9 @@
 namespace stage {
 
 namespace {
+
+// A picture not drawn for this long (game time) gives its device texture up.
+constexpr double kPictureRestSeconds = 2;
 
 // The game's canvas, used until a view with a design resolution is attached.
 constexpr Size kDefaultCanvas(720, 1280);
@@ -176,14 +180,33 @@ void Director::mainLoop(float dt) {
     if (m_sceneLeft) {
         m_sceneLeft = false;
         TextureCache::getInstance()->removeUnusedTextures();
+        m_trimPictures = true;
     }
-    if (m_renderer) drawScene(*m_renderer);
+    if (m_renderer) {
+        drawScene(*m_renderer);
+        // Sounds asked to be preloaded are decoded once the first frame is out.
+        AudioEngine::getInstance()->startPrefetch();
+    }
 }
 
 void Director::drawScene(Renderer& renderer) {
+    TextureCache* cache = TextureCache::getInstance();
+    // Pictures not drawn for a few seconds go before this frame reads any new ones.
+    if (m_totalTime - m_lastTrimTime >= kPictureRestSeconds / 4) {
+        m_lastTrimTime = m_totalTime;
+        cache->releaseDevicesNotDrawnAfter(m_totalTime - kPictureRestSeconds);
+    }
+    const unsigned pass = cache->beginDrawPass(m_totalTime);
     renderer.beginFrame(Color4B(0, 0, 0, 255));
     if (m_runningScene) m_runningScene->visit(renderer, AffineTransform::identity(), 255);
     renderer.endFrame();
+    // Device textures of pictures not drawn lately (kept by the catalogue for later screens,
+    // or by a screen that has gone) leave memory until they are drawn again: those not drawn
+    // for a few seconds (above), and those the first frame after a scene change did not draw.
+    if (m_trimPictures) {
+        m_trimPictures = false;
+        cache->releaseDevicesNotDrawnSince(pass);
+    }
 }
 
 // Back to the first state: no scene, nothing pending, no time, nothing in the pool.
@@ -205,6 +228,8 @@ void Director::purge() {
     m_nextDeltaZero = false;
     m_endRequested = false;
     m_ended = false;
+    m_trimPictures = false;
+    m_lastTrimTime = 0;
     m_displayStats = false;
 }
 

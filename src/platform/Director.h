@@ -87,6 +87,8 @@ private:
     bool m_ended = false;
     bool m_displayStats = false;
     bool m_sceneLeft = false;                      // a scene went away this frame
+    bool m_trimPictures = false;                   // the next drawn frame says which pictures stay
+    double m_lastTrimTime = 0;                     // when pictures not drawn lately were last let go
 };
 
 }  // namespace stage

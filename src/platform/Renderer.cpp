@@ -17,6 +17,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -108,14 +109,90 @@ bool isArgbLike(const SDL_Surface* s) {
            f->Bmask == 0x000000ff && (f->Amask == 0 || f->Amask == 0xff000000);
 }
 
-bool wantsGpu() {
-    const char* choice = SDL_getenv("QUORRIN_RENDERER");
-#ifdef __EMSCRIPTEN__
-    // A browser draws on the GPU (WebGL); the software path is for a refused WebGL context.
-    return !choice || SDL_strcasecmp(choice, "software") != 0;
+// A GPU device node: without one any OpenGL driver is a software rasteriser, and asking for
+// one would only load it (tens of milliseconds of dynamic linking).
+bool hasGpuDevice() {
+#if defined(__linux__)
+    for (const char* node : {"/dev/dri/renderD128", "/dev/dri/renderD129", "/dev/dri/card0", "/dev/nvidia0"})
+        if (SDL_RWops* f = SDL_RWFromFile(node, "rb")) {
+            SDL_RWclose(f);
+            return true;
+        }
+    return false;
 #else
-    return choice && (SDL_strcasecmp(choice, "gpu") == 0 || SDL_strcasecmp(choice, "accelerated") == 0);
+    return true;
 #endif
+}
+
+// The OpenGL renderer's name when renderer draws through OpenGL, else empty.
+std::string glDriverOf(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0)
+        return std::string();
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
+// ARGB8888 <-> ABGR8888 (the same pixels in the other channel order), in place.
+void swapRedAndBlue(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 p = row[x];
+            row[x] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+        }
+    }
+}
+
+bool sameTransform(const AffineTransform& x, const AffineTransform& y) {
+    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
+
+// The part of rect inside a texW × texH texture and q, its texel coordinates (y down from the
+// part's top-left) to pixels, given toPixels from the quad's own space. False when nothing of
+// it lies inside the texture.
+bool clippedQuad(int texWidth, int texHeight, const Rect& rect, bool flipX, bool flipY,
+                 const AffineTransform& toPixels, float& x0, float& y0, float& w, float& h, AffineTransform& q) {
+    x0 = std::fmax(rect.getMinX(), 0.0f);
+    y0 = std::fmax(rect.getMinY(), 0.0f);
+    const float x1 = std::fmin(rect.getMaxX(), float(texWidth)), y1 = std::fmin(rect.getMaxY(), float(texHeight));
+    w = x1 - x0;
+    h = y1 - y0;
+    if (w <= 0 || h <= 0) return false;
+    // Lower-left of the clipped part in the quad's space (y up), mirrored by the flips.
+    const float offsetX = flipX ? rect.getMaxX() - x1 : x0 - rect.getMinX();
+    const float offsetY = flipY ? y0 - rect.getMinY() : rect.getMaxY() - y1;
+    const AffineTransform local = toPixels.concat(AffineTransform{1, 0, 0, 1, offsetX, offsetY});
+    q = local.concat(AffineTransform{flipX ? -1.0f : 1.0f, 0, 0, flipY ? 1.0f : -1.0f, flipX ? w : 0.0f, flipY ? 0.0f : h});
+    return true;
+}
+
+// The pixels [first, end) of row y whose centres lie inside a convex quad (corners in order);
+// false when none do. The rule of fillConvexQuad, shared with its damage.
+bool quadRowSpan(const float xs[4], const float ys[4], int y, int width, int& first, int& end) {
+    const float yc = float(y) + 0.5f;
+    float left = INFINITY, right = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) & 3;
+        const float ya = ys[i], yb = ys[j];
+        if ((ya <= yc && yc < yb) || (yb <= yc && yc < ya)) {
+            const float x = xs[i] + (yc - ya) * (xs[j] - xs[i]) / (yb - ya);
+            left = std::fmin(left, x);
+            right = std::fmax(right, x);
+        }
+    }
+    if (!(left < right)) return false;
+    first = std::max(int(std::ceil(left - 0.5f)), 0);
+    end = std::min(int(std::ceil(right - 0.5f)), width);
+    return first < end;
+}
+
+std::string& lastChoice() {
+    static std::string* text = new std::string();
+    return *text;
 }
 
 // The browser's animation frames pace the drawing; a swap interval would ask for a main loop
@@ -136,6 +213,29 @@ void blendRowSampled(Uint32* dst, const Uint32* src, const int* columns, int n, 
 }
 
 }  // namespace
+
+bool isSoftwareRasteriser(const std::string& glDriver) {
+    std::string lower(glDriver);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "software renderer"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+RenderChoice chooseRenderPath(const char* forced, bool gpuDevice, const std::string& glDriver) {
+    if (forced && *forced) {
+        if (SDL_strcasecmp(forced, "software") == 0) return {RenderPath::Software, "QUORRIN_RENDERER=software"};
+        if (SDL_strcasecmp(forced, "gpu") == 0 || SDL_strcasecmp(forced, "accelerated") == 0)
+            return {RenderPath::Accelerated, std::string("QUORRIN_RENDERER=") + forced};
+    }
+    if (!gpuDevice) return {RenderPath::Software, "no GPU device"};
+    if (glDriver.empty()) return {RenderPath::Software, "no OpenGL driver"};
+    if (isSoftwareRasteriser(glDriver))
+        return {RenderPath::Software, "OpenGL driver " + glDriver + " is a software rasteriser"};
+    return {RenderPath::Accelerated, "OpenGL driver " + glDriver};
+}
+
+const std::string& Renderer::lastWindowChoice() { return lastChoice(); }
 
 Renderer::Renderer() {
     m_nextLive = s_firstLive;
@@ -176,6 +276,8 @@ bool Renderer::makeOffscreenTarget(int width, int height) {
     if (m_renderer) SDL_DestroyRenderer(sdl(m_renderer));  // and every texture made by it
     if (m_surface) SDL_FreeSurface(static_cast<SDL_Surface*>(m_surface));
     m_scaledCopy = ScaledCopy();
+    m_serials.clear();
+    m_lastValid = false;
     m_surface = surface;
     m_frame = surface;
     m_software = true;
@@ -200,11 +302,29 @@ std::unique_ptr<Renderer> Renderer::createOffscreen(int width, int height) {
 std::unique_ptr<Renderer> Renderer::createForWindow(void* sdlWindow) {
     if (!sdlWindow) return nullptr;
     SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
+    const char* forced = SDL_getenv("QUORRIN_RENDERER");
+    const bool gpuDevice = hasGpuDevice();
     SDL_Renderer* sdlRenderer = nullptr;
-    bool software = false;
-    if (wantsGpu()) {
+    RenderChoice choice = chooseRenderPath(forced, gpuDevice, std::string());
+    const bool forcedSoftware = choice.path == RenderPath::Software && forced && SDL_strcasecmp(forced, "software") == 0;
+    if (choice.path == RenderPath::Accelerated || (gpuDevice && !forcedSoftware)) {
+        // The driver's name is known only once a GL renderer exists.
         sdlRenderer = SDL_CreateRenderer(window, -1, kGpuFlags);
-    } else {
+        std::string driver = sdlRenderer ? glDriverOf(sdlRenderer) : std::string();
+        if (sdlRenderer && driver.empty()) {
+            // Not OpenGL (another accelerated backend): it is a GPU's all the same.
+            SDL_RendererInfo info;
+            if (SDL_GetRendererInfo(sdlRenderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE) && info.name)
+                driver = info.name;
+        }
+        choice = chooseRenderPath(forced, gpuDevice, driver);
+        if (choice.path == RenderPath::Software && sdlRenderer) {
+            SDL_DestroyRenderer(sdlRenderer);
+            sdlRenderer = nullptr;
+        }
+    }
+    bool software = false;
+    if (!sdlRenderer && choice.path == RenderPath::Software) {
         // The window's surface must be plain memory shown by the video driver, not a texture
         // of a GL renderer made behind it (that would load the GL driver all the same).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -216,10 +336,9 @@ std::unique_ptr<Renderer> Renderer::createForWindow(void* sdlWindow) {
         std::fprintf(stderr, "stage: cannot draw into the window: %s\n", SDL_GetError());
         return nullptr;
     }
-    if (!software) {
-        SDL_RendererInfo info;
-        software = SDL_GetRendererInfo(sdlRenderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    }
+    SDL_RendererInfo info;
+    if (!software) software = SDL_GetRendererInfo(sdlRenderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    lastChoice() = std::string(software ? "software" : "accelerated") + " (" + choice.reason + ")";
     std::unique_ptr<Renderer> renderer(new Renderer());
     renderer->m_window = window;
     renderer->m_renderer = sdlRenderer;
@@ -227,6 +346,7 @@ std::unique_ptr<Renderer> Renderer::createForWindow(void* sdlWindow) {
     renderer->m_generation = newGeneration();
     SDL_GetRendererOutputSize(sdlRenderer, &renderer->m_width, &renderer->m_height);
     SDL_SetRenderDrawBlendMode(sdlRenderer, SDL_BLENDMODE_BLEND);
+    renderer->setKeepsFrames(true);
     return renderer;
 }
 
@@ -272,6 +392,18 @@ void Renderer::beginFrame(const Color4B& clear) {
         if (SDL_Surface* s = static_cast<SDL_Surface*>(m_frame); s && (s->w < m_width || s->h < m_height))
             m_frame = nullptr;
     }
+    setClip(0, 0, m_width, m_height);
+    m_presentRects = false;
+    if (m_keepFrames) {
+        // Drawn at the end, where it differs from the last frame.
+        m_recording = true;
+        m_commands.clear();
+        m_toDecode.clear();
+        m_vertices.clear();
+        m_frameClear = clear;
+        m_canvas = canvasToPixels();
+        return;
+    }
     // A software frame is cleared only when something is drawn that does not cover it whole:
     // a screen's opaque colour layer and full-screen background would paint it twice more.
     m_clear = clear;
@@ -279,11 +411,258 @@ void Renderer::beginFrame(const Color4B& clear) {
     if (!m_frame) settle();
 }
 
+void Renderer::setKeepsFrames(bool keep) {
+    m_keepFrames = keep;
+    m_lastValid = false;
+    if (keep) m_scaledCopy = ScaledCopy();
+}
+
+void Renderer::invalidate() { m_lastValid = false; }
+
+void Renderer::setClip(int left, int top, int right, int bottom) {
+    m_clip[0] = left;
+    m_clip[1] = top;
+    m_clip[2] = right;
+    m_clip[3] = bottom;
+    if (!m_renderer) return;
+    if (left <= 0 && top <= 0 && right >= m_width && bottom >= m_height) {
+        SDL_RenderSetClipRect(sdl(m_renderer), nullptr);
+    } else {
+        const SDL_Rect r{left, top, right - left, bottom - top};
+        SDL_RenderSetClipRect(sdl(m_renderer), &r);
+    }
+}
+
 void Renderer::settle() {
     if (!m_clearPending) return;
     m_clearPending = false;
     SDL_SetRenderDrawColor(sdl(m_renderer), m_clear.r, m_clear.g, m_clear.b, m_clear.a);
-    SDL_RenderClear(sdl(m_renderer));
+    if (m_clip[0] <= 0 && m_clip[1] <= 0 && m_clip[2] >= m_width && m_clip[3] >= m_height) {
+        SDL_RenderClear(sdl(m_renderer));
+    } else {
+        // A clear ignores the clip: the same pixels as a fill that replaces them.
+        SDL_SetRenderDrawBlendMode(sdl(m_renderer), SDL_BLENDMODE_NONE);
+        const SDL_Rect r{m_clip[0], m_clip[1], m_clip[2] - m_clip[0], m_clip[3] - m_clip[1]};
+        SDL_RenderFillRect(sdl(m_renderer), &r);
+        SDL_SetRenderDrawBlendMode(sdl(m_renderer), SDL_BLENDMODE_BLEND);
+    }
+}
+
+// ---- kept frames ------------------------------------------------------------------------------
+
+void Renderer::record(Command& c) {
+    if (const auto found = m_serials.find(c.device); c.device && found != m_serials.end()) c.serial = found->second;
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    auto include = [&](float x, float y) {
+        minX = std::fmin(minX, x);
+        maxX = std::fmax(maxX, x);
+        minY = std::fmin(minY, y);
+        maxY = std::fmax(maxY, y);
+    };
+    bool finite = true;
+    switch (c.kind) {
+        case Command::Kind::Texture: {
+            float x0, y0, w, h;
+            AffineTransform q;
+            if (!clippedQuad(c.texWidth, c.texHeight, c.rect, c.flipX, c.flipY, m_canvas.concat(c.transform), x0, y0,
+                             w, h, q))
+                return;                            // nothing of it is drawn
+            const float xs[4] = {q.tx, q.a * w + q.tx, q.a * w + q.c * h + q.tx, q.c * h + q.tx};
+            const float ys[4] = {q.ty, q.b * w + q.ty, q.b * w + q.d * h + q.ty, q.d * h + q.ty};
+            for (int i = 0; i < 4; ++i) include(xs[i], ys[i]);
+            const bool upright = std::fabs(q.b) < 1e-6f && std::fabs(q.c) < 1e-6f;
+            c.solid = m_software && m_frame && !upright && std::lround(w) == 1 && std::lround(h) == 1;
+            std::copy(xs, xs + 4, c.xs);
+            std::copy(ys, ys + 4, c.ys);
+            break;
+        }
+        case Command::Kind::Fill: {
+            const AffineTransform t = m_canvas.concat(c.transform);
+            const float w = c.size.width, h = c.size.height;
+            const float xs[4] = {t.tx, t.a * w + t.tx, t.a * w + t.c * h + t.tx, t.c * h + t.tx};
+            const float ys[4] = {t.ty, t.b * w + t.ty, t.b * w + t.d * h + t.ty, t.d * h + t.ty};
+            for (int i = 0; i < 4; ++i) include(xs[i], ys[i]);
+            c.solid = m_software && m_frame && !(std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f);
+            std::copy(xs, xs + 4, c.xs);
+            std::copy(ys, ys + 4, c.ys);
+            break;
+        }
+        case Command::Kind::Triangles:
+            for (size_t i = 0; i < c.vertexCount; ++i) {
+                const Vec2 p = m_canvas.apply(m_vertices[c.firstVertex + i].position);
+                include(p.x, p.y);
+            }
+            break;
+    }
+    finite = std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY);
+    // A margin for the rounding of every drawing path.
+    c.bounds[0] = finite ? std::max(int(std::floor(std::fmax(minX, -1e6f))) - 2, 0) : 0;
+    c.bounds[1] = finite ? std::max(int(std::floor(std::fmax(minY, -1e6f))) - 2, 0) : 0;
+    c.bounds[2] = finite ? std::min(int(std::ceil(std::fmin(maxX, 1e6f))) + 2, m_width) : m_width;
+    c.bounds[3] = finite ? std::min(int(std::ceil(std::fmin(maxY, 1e6f))) + 2, m_height) : m_height;
+    if (!finite) c.solid = false;
+    m_commands.push_back(c);
+}
+
+bool Renderer::sameDrawing(const Command& a, const Command& b) const {
+    if (a.kind != b.kind || a.device != b.device || a.serial != b.serial || a.texWidth != b.texWidth ||
+        a.texHeight != b.texHeight || !a.rect.equals(b.rect) || !sameTransform(a.transform, b.transform) ||
+        a.color != b.color || a.flipX != b.flipX || a.flipY != b.flipY || a.blended != b.blended ||
+        a.size != b.size || a.vertexCount != b.vertexCount)
+        return false;
+    for (size_t i = 0; i < a.vertexCount; ++i) {
+        const StreakVertex& u = m_vertices[a.firstVertex + i];
+        const StreakVertex& v = m_lastVertices[b.firstVertex + i];
+        if (!(u.position == v.position) || u.u != v.u || u.v != v.v || u.color != v.color) return false;
+    }
+    return true;
+}
+
+void Renderer::addDamageRect(int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_width);
+    bottom = std::min(bottom, m_height);
+    if (left >= right || top >= bottom) return;
+    m_damage.insert(m_damage.end(), {left, top, right, bottom});
+}
+
+void Renderer::addDamage(const Command& c) { addDamageRect(c.bounds[0], c.bounds[1], c.bounds[2], c.bounds[3]); }
+
+// Two quads of one colour, the same but for their place: only the pixels one covers and the
+// other does not can change, row by row; gathered in bands of rows, one rectangle a band for
+// the left edges and one for the right.
+void Renderer::addSweptDamage(const Command& before, const Command& after) {
+    constexpr int kBand = 16;
+    const int top = std::min(before.bounds[1], after.bounds[1]);
+    const int bottom = std::max(before.bounds[3], after.bounds[3]);
+    for (int band = top; band < bottom; band += kBand) {
+        int l0 = INT32_MAX, l1 = -1, r0 = INT32_MAX, r1 = -1;
+        for (int y = band; y < std::min(band + kBand, bottom); ++y) {
+            int f0 = 0, e0 = 0, f1 = 0, e1 = 0;
+            const bool a = quadRowSpan(before.xs, before.ys, y, m_width, f0, e0);
+            const bool b = quadRowSpan(after.xs, after.ys, y, m_width, f1, e1);
+            if (!a && !b) continue;
+            if (a != b) {
+                const int f = a ? f0 : f1, e = a ? e0 : e1;
+                l0 = std::min(l0, f);
+                l1 = std::max(l1, e);
+                continue;
+            }
+            if (f0 != f1) {
+                l0 = std::min(l0, std::min(f0, f1));
+                l1 = std::max(l1, std::max(f0, f1));
+            }
+            if (e0 != e1) {
+                r0 = std::min(r0, std::min(e0, e1));
+                r1 = std::max(r1, std::max(e0, e1));
+            }
+        }
+        const int bandEnd = std::min(band + kBand, bottom);
+        if (l0 < l1 && r0 < r1 && l1 >= r0) {
+            addDamageRect(std::min(l0, r0), band, std::max(l1, r1), bandEnd);
+        } else {
+            if (l0 < l1) addDamageRect(l0, band, l1, bandEnd);
+            if (r0 < r1) addDamageRect(r0, band, r1, bandEnd);
+        }
+    }
+}
+
+void Renderer::resolve() {
+    m_recording = false;
+    m_damage.clear();
+    if (!m_toDecode.empty()) {
+        Texture2D::prepareTogether(*this, m_toDecode);
+        m_toDecode.clear();
+        for (Command& c : m_commands) {
+            if (!c.picture) continue;
+            c.device = c.picture->deviceTexture(*this);
+            c.texWidth = c.picture->getPixelsWide();
+            c.texHeight = c.picture->getPixelsHigh();
+            c.blended = c.picture->hasAlpha();
+            c.picture = nullptr;
+            const auto found = m_serials.find(c.device);
+            c.serial = found == m_serials.end() ? 0 : found->second;
+        }
+        m_commands.erase(std::remove_if(m_commands.begin(), m_commands.end(),
+                                        [](const Command& c) { return c.kind == Command::Kind::Texture && !c.device; }),
+                         m_commands.end());
+    }
+    const long frameArea = long(m_width) * long(m_height);
+    bool whole = !m_lastValid || (m_software && !m_frame) || m_frame != m_lastSurface || m_width != m_lastWidth ||
+                 m_height != m_lastHeight || m_frameClear != m_lastClear || !sameTransform(m_canvas, m_lastCanvas);
+    if (!whole) {
+        const size_t n = m_commands.size(), m = m_lastCommands.size(), shorter = std::min(n, m);
+        size_t prefix = 0, suffix = 0;
+        while (prefix < shorter && sameDrawing(m_commands[prefix], m_lastCommands[prefix])) ++prefix;
+        while (suffix < shorter - prefix && sameDrawing(m_commands[n - 1 - suffix], m_lastCommands[m - 1 - suffix]))
+            ++suffix;
+        if (n == m) {
+            for (size_t i = prefix; i < n - suffix; ++i) {
+                const Command& now = m_commands[i];
+                const Command& then = m_lastCommands[i];
+                Command moved = now;               // the same drawing but for its place?
+                moved.transform = then.transform;
+                if (now.solid && then.solid && sameDrawing(moved, then)) {
+                    addSweptDamage(then, now);
+                } else if (!sameDrawing(now, then)) {
+                    addDamage(then);
+                    addDamage(now);
+                }
+            }
+        } else {
+            for (size_t i = prefix; i < n - suffix; ++i) addDamage(m_commands[i]);
+            for (size_t i = prefix; i < m - suffix; ++i) addDamage(m_lastCommands[i]);
+        }
+        long area = 0;
+        for (size_t i = 0; i < m_damage.size(); i += 4)
+            area += long(m_damage[i + 2] - m_damage[i]) * long(m_damage[i + 3] - m_damage[i + 1]);
+        // Past half the frame (or without a frame of our own to write) one whole frame is cheaper.
+        if (area * 2 > frameArea || !m_frame) whole = !m_damage.empty();
+        if (m_damage.empty()) {
+            m_drawnArea = 0;
+            m_presentRects = true;                 // nothing to present
+        }
+    }
+    if (whole) {
+        m_damage.assign({0, 0, m_width, m_height});
+        m_presentRects = false;
+    } else if (!m_damage.empty()) {
+        m_presentRects = true;
+    }
+    m_drawnArea = 0;
+    for (size_t r = 0; r < m_damage.size(); r += 4) {
+        const int* rect = &m_damage[r];
+        setClip(rect[0], rect[1], rect[2], rect[3]);
+        m_clear = m_frameClear;
+        m_clearPending = true;
+        if (!m_frame) settle();
+        for (const Command& c : m_commands)
+            if (c.bounds[0] < rect[2] && rect[0] < c.bounds[2] && c.bounds[1] < rect[3] && rect[1] < c.bounds[3])
+                execute(c);
+        settle();
+        m_drawnArea += long(rect[2] - rect[0]) * long(rect[3] - rect[1]);
+    }
+    setClip(0, 0, m_width, m_height);
+    std::swap(m_commands, m_lastCommands);
+    std::swap(m_vertices, m_lastVertices);
+    m_lastValid = true;
+    m_lastSurface = m_frame;
+    m_lastWidth = m_width;
+    m_lastHeight = m_height;
+    m_lastClear = m_frameClear;
+    m_lastCanvas = m_canvas;
+}
+
+void Renderer::execute(const Command& c) {
+    switch (c.kind) {
+        case Command::Kind::Texture:
+            executeTexture(c.device, c.texWidth, c.texHeight, c.rect, c.transform, Color3B(c.color.r, c.color.g, c.color.b),
+                           c.color.a, c.flipX, c.flipY, c.blended);
+            break;
+        case Command::Kind::Fill: executeFill(c.size, c.transform, c.color); break;
+        case Command::Kind::Triangles: executeTriangles(c.device, m_vertices.data() + c.firstVertex, c.vertexCount); break;
+    }
 }
 
 void Renderer::flush() {
@@ -292,45 +671,88 @@ void Renderer::flush() {
 
 void Renderer::endFrame() {
     if (!m_renderer) return;
+    if (m_recording) resolve();
     settle();
-    if (m_window)
-        SDL_RenderPresent(sdl(m_renderer));
-    else
+    m_presented = m_window && (!m_presentRects || !m_damage.empty());
+    if (!m_window) {
         flush();
+    } else if (!m_presentRects) {
+        SDL_RenderPresent(sdl(m_renderer));
+    } else if (!m_damage.empty()) {
+        // Software frames are the window's own surface: only what was drawn goes to the screen.
+        SDL_RenderFlush(sdl(m_renderer));
+        std::vector<SDL_Rect> rects;
+        rects.reserve(m_damage.size() / 4);
+        for (size_t r = 0; r < m_damage.size(); r += 4)
+            rects.push_back(SDL_Rect{m_damage[r], m_damage[r + 1], m_damage[r + 2] - m_damage[r],
+                                     m_damage[r + 3] - m_damage[r + 1]});
+        SDL_UpdateWindowSurfaceRects(static_cast<SDL_Window*>(m_window), rects.data(), int(rects.size()));
+    }
 }
 
 void Renderer::drawTexture(Texture2D* texture, const Rect& rect, const AffineTransform& transform,
                            const Color3B& tint, uint8_t alpha, bool flipX, bool flipY) {
     if (!texture || alpha == 0 || !m_renderer) return;
+    if (m_recording && texture->needsDecoding(*this)) {
+        // Read at the end of the frame, together with the frame's other new pictures.
+        Command c;
+        c.kind = Command::Kind::Texture;
+        c.picture = texture;
+        c.texWidth = texture->getPixelsWide();
+        c.texHeight = texture->getPixelsHigh();
+        c.rect = rect;
+        c.transform = transform;
+        c.color = Color4B(tint.r, tint.g, tint.b, alpha);
+        c.flipX = flipX;
+        c.flipY = flipY;
+        c.blended = texture->hasAlpha();
+        m_toDecode.push_back(texture);
+        record(c);
+        return;
+    }
     void* device = texture->deviceTexture(*this);
     if (!device) return;
-    drawQuad(device, texture->getPixelsWide(), texture->getPixelsHigh(), rect, transform, tint, alpha, flipX,
-             flipY, texture->hasAlpha());
+    executeTexture(device, texture->getPixelsWide(), texture->getPixelsHigh(), rect, transform, tint, alpha, flipX,
+                   flipY, texture->hasAlpha());
 }
 
 void Renderer::drawDeviceTexture(void* device, int w, int h, const AffineTransform& transform,
                                  const Color3B& tint, uint8_t alpha) {
     if (!device || alpha == 0 || !m_renderer) return;
-    drawQuad(device, w, h, Rect(0, 0, float(w), float(h)), transform, tint, alpha, false, false, true);
+    executeTexture(device, w, h, Rect(0, 0, float(w), float(h)), transform, tint, alpha, false, false, true);
+}
+
+void Renderer::executeTexture(void* device, int texWidth, int texHeight, const Rect& rect,
+                              const AffineTransform& transform, const Color3B& tint, uint8_t alpha, bool flipX,
+                              bool flipY, bool blended) {
+    if (m_recording) {
+        Command c;
+        c.kind = Command::Kind::Texture;
+        c.device = device;
+        c.texWidth = texWidth;
+        c.texHeight = texHeight;
+        c.rect = rect;
+        c.transform = transform;
+        c.color = Color4B(tint.r, tint.g, tint.b, alpha);
+        c.flipX = flipX;
+        c.flipY = flipY;
+        c.blended = blended;
+        record(c);
+        return;
+    }
+    drawQuad(device, texWidth, texHeight, rect, transform, tint, alpha, flipX, flipY, blended);
 }
 
 void Renderer::drawQuad(void* device, int texWidth, int texHeight, const Rect& rect,
                         const AffineTransform& transform, const Color3B& tint, uint8_t alpha, bool flipX,
                         bool flipY, bool blended) {
     // Only the part of the rectangle inside the texture is drawn, where it would stand.
-    const float x0 = std::fmax(rect.getMinX(), 0.0f), x1 = std::fmin(rect.getMaxX(), float(texWidth));
-    const float y0 = std::fmax(rect.getMinY(), 0.0f), y1 = std::fmin(rect.getMaxY(), float(texHeight));
-    const float w = x1 - x0, h = y1 - y0;
-    if (w <= 0 || h <= 0) return;
-    // Lower-left of the clipped part in the quad's space (y up), mirrored by the flips.
-    const float offsetX = flipX ? rect.getMaxX() - x1 : x0 - rect.getMinX();
-    const float offsetY = flipY ? y0 - rect.getMinY() : rect.getMaxY() - y1;
-
-    const AffineTransform local =
-        canvasToPixels().concat(transform).concat(AffineTransform{1, 0, 0, 1, offsetX, offsetY});
     // q: texel coordinates inside the clipped part (y down from its top-left) -> pixels.
-    const AffineTransform q = local.concat(AffineTransform{flipX ? -1.0f : 1.0f, 0, 0, flipY ? 1.0f : -1.0f,
-                                                           flipX ? w : 0.0f, flipY ? 0.0f : h});
+    float x0, y0, w, h;
+    AffineTransform q;
+    if (!clippedQuad(texWidth, texHeight, rect, flipX, flipY, canvasToPixels().concat(transform), x0, y0, w, h, q))
+        return;
+    const float x1 = std::fmin(rect.getMaxX(), float(texWidth)), y1 = std::fmin(rect.getMaxY(), float(texHeight));
 
     SDL_Texture* texture = static_cast<SDL_Texture*>(device);
     // SDL's software blits are quick for plain copies and plain blending at one texel a pixel,
@@ -422,9 +844,12 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
     const float ax = q.tx, bx = q.a * float(w) + q.tx, ay = q.ty, by = q.d * float(h) + q.ty;
     const int left = int(std::lround(std::fmin(ax, bx))), right = int(std::lround(std::fmax(ax, bx)));
     const int top = int(std::lround(std::fmin(ay, by))), bottom = int(std::lround(std::fmax(ay, by)));
-    const int clipLeft = std::max(left, 0), clipRight = std::min(right, m_width);
-    const int clipTop = std::max(top, 0), clipBottom = std::min(bottom, m_height);
-    if (clipLeft >= clipRight || clipTop >= clipBottom) return true;  // off the frame
+    // On the frame, and within it where this drawing may land.
+    const int frameLeft = std::max(left, 0), frameRight = std::min(right, m_width);
+    const int frameTop = std::max(top, 0), frameBottom = std::min(bottom, m_height);
+    const int clipLeft = std::max(frameLeft, m_clip[0]), clipRight = std::min(frameRight, m_clip[2]);
+    const int clipTop = std::max(frameTop, m_clip[1]), clipBottom = std::min(frameBottom, m_clip[3]);
+    if (clipLeft >= clipRight || clipTop >= clipBottom) return true;  // nothing to draw here
 
     // Texel of each pixel centre, through the inverse of the (diagonal) transform.
     const float spanX = float(right - left), spanY = float(bottom - top);
@@ -433,38 +858,40 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
         i = std::clamp(i, 0, size - 1);
         return mirrored ? size - 1 - i : i;
     };
-    const int n = clipRight - clipLeft;
-    m_columns.resize(size_t(n));
-    m_row.resize(size_t(n));
-    for (int x = clipLeft; x < clipRight; ++x)
-        m_columns[size_t(x - clipLeft)] = x0 + texel((float(x - left) + 0.5f) / spanX, w, q.a < 0);
-    const bool contiguous = q.a > 0 && m_columns[size_t(n - 1)] - m_columns[0] == n - 1;
+    auto columnOf = [&](int x) { return x0 + texel((float(x - left) + 0.5f) / spanX, w, q.a < 0); };
+    auto rowOf = [&](int y) { return y0 + texel((float(y - top) + 0.5f) / spanY, h, q.d < 0); };
 
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
-    if (copy && clipLeft == 0 && clipTop == 0 && clipRight == m_width && clipBottom == m_height)
+    if (copy && clipLeft <= m_clip[0] && clipTop <= m_clip[1] && clipRight >= m_clip[2] && clipBottom >= m_clip[3])
         m_clearPending = false;  // every pixel is written below
     settle();
     SDL_RenderFlush(sdl(m_renderer));  // what was queued goes below
     const Uint32 mr = tint.r, mg = tint.g, mb = tint.b, ma = alpha;
+    const int n = clipRight - clipLeft;
 
-    // A large scaled copy is gathered once and then copied row by row while it stays the same.
-    const int rows = clipBottom - clipTop;
-    if (copy && !contiguous && size_t(n) * size_t(rows) * 4 >= size_t(m_width) * size_t(m_height)) {
+    // A large scaled copy is gathered once, for all of it on the frame, and then copied row by
+    // row while it stays the same (frames drawn whole each time, as off-screen ones: kept
+    // frames redraw only small parts and keep no copy).
+    const int frameColumns = frameRight - frameLeft, frameRows = frameBottom - frameTop;
+    const bool scaled = q.a <= 0 || columnOf(frameRight - 1) - columnOf(frameLeft) != frameColumns - 1;
+    if (!m_keepFrames && copy && scaled && size_t(frameColumns) * size_t(frameRows) * 4 >= size_t(m_width) * size_t(m_height)) {
         ScaledCopy& cached = m_scaledCopy;
         const int geometry[8] = {x0, y0, w, h, left, right, top, bottom};
-        const int clip[4] = {clipLeft, clipRight, clipTop, clipBottom};
+        const int clip[4] = {frameLeft, frameRight, frameTop, frameBottom};
         const bool hit = cached.valid && cached.device == device &&
                          std::equal(geometry, geometry + 8, cached.geometry) && std::equal(clip, clip + 4, cached.clip);
         if (!hit) {
             cached.valid = false;
-            cached.pixels.resize(size_t(n) * size_t(rows));
-            for (int y = clipTop; y < clipBottom; ++y) {
-                const int row = y0 + texel((float(y - top) + 0.5f) / spanY, h, q.d < 0);
+            m_columns.resize(size_t(frameColumns));
+            for (int x = frameLeft; x < frameRight; ++x) m_columns[size_t(x - frameLeft)] = columnOf(x);
+            cached.pixels.resize(size_t(frameColumns) * size_t(frameRows));
+            for (int y = frameTop; y < frameBottom; ++y) {
                 const Uint32* src =
-                    reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + row * pitch);
-                copyRowSampled(cached.pixels.data() + size_t(y - clipTop) * size_t(n), src, m_columns.data(), n);
+                    reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + rowOf(y) * pitch);
+                copyRowSampled(cached.pixels.data() + size_t(y - frameTop) * size_t(frameColumns), src,
+                               m_columns.data(), frameColumns);
             }
             cached.device = device;
             std::copy(geometry, geometry + 8, cached.geometry);
@@ -475,14 +902,19 @@ bool Renderer::blendStraight(void* device, int x0, int y0, int w, int h, const A
         for (int y = clipTop; y < clipBottom; ++y) {
             Uint32* dst =
                 reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + clipLeft;
-            SDL_memcpy(dst, cached.pixels.data() + size_t(y - clipTop) * size_t(n), size_t(n) * 4);
+            SDL_memcpy(dst,
+                       cached.pixels.data() + size_t(y - frameTop) * size_t(frameColumns) + size_t(clipLeft - frameLeft),
+                       size_t(n) * 4);
         }
         return true;
     }
 
+    m_columns.resize(size_t(n));
+    m_row.resize(size_t(n));
+    for (int x = clipLeft; x < clipRight; ++x) m_columns[size_t(x - clipLeft)] = columnOf(x);
+    const bool contiguous = q.a > 0 && m_columns[size_t(n - 1)] - m_columns[0] == n - 1;
     for (int y = clipTop; y < clipBottom; ++y) {
-        const int row = y0 + texel((float(y - top) + 0.5f) / spanY, h, q.d < 0);
-        const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + row * pitch);
+        const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + rowOf(y) * pitch);
         Uint32* dst =
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + clipLeft;
         if (copy && contiguous)
@@ -511,27 +943,17 @@ bool Renderer::fillConvexQuad(const float xs[4], const float ys[4], uint32_t rgb
         bottom = std::fmax(bottom, ys[i]);
     }
     if (!std::isfinite(xs[0]) || !std::isfinite(ys[0])) return true;
-    const int rowFirst = std::max(int(std::ceil(top - 0.5f)), 0);
-    const int rowEnd = std::min(int(std::ceil(bottom - 0.5f)), m_height);
+    const int rowFirst = std::max(int(std::ceil(top - 0.5f)), m_clip[1]);
+    const int rowEnd = std::min(int(std::ceil(bottom - 0.5f)), m_clip[3]);
     if (rowFirst >= rowEnd) return true;
     settle();
     SDL_RenderFlush(sdl(m_renderer));  // what was queued goes below
     const Uint32 r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
     for (int y = rowFirst; y < rowEnd; ++y) {
-        const float yc = float(y) + 0.5f;
-        float left = INFINITY, right = -INFINITY;
-        for (int i = 0; i < 4; ++i) {
-            const int j = (i + 1) & 3;
-            const float ya = ys[i], yb = ys[j];
-            if ((ya <= yc && yc < yb) || (yb <= yc && yc < ya)) {
-                const float x = xs[i] + (yc - ya) * (xs[j] - xs[i]) / (yb - ya);
-                left = std::fmin(left, x);
-                right = std::fmax(right, x);
-            }
-        }
-        if (!(left < right)) continue;
-        const int first = std::max(int(std::ceil(left - 0.5f)), 0);
-        const int end = std::min(int(std::ceil(right - 0.5f)), m_width);
+        int first = 0, end = 0;
+        if (!quadRowSpan(xs, ys, y, m_width, first, end)) continue;
+        first = std::max(first, m_clip[0]);
+        end = std::min(end, m_clip[2]);
         if (first >= end) continue;
         Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) + y * frame->pitch) + first;
         blendSolidRow(dst, end - first, r, g, b, alpha);
@@ -541,6 +963,19 @@ bool Renderer::fillConvexQuad(const float xs[4], const float ys[4], uint32_t rgb
 
 void Renderer::fillRect(const Size& size, const AffineTransform& transform, const Color4B& color) {
     if (!m_renderer || color.a == 0 || size.width <= 0 || size.height <= 0) return;
+    if (m_recording) {
+        Command c;
+        c.kind = Command::Kind::Fill;
+        c.size = size;
+        c.transform = transform;
+        c.color = color;
+        record(c);
+        return;
+    }
+    executeFill(size, transform, color);
+}
+
+void Renderer::executeFill(const Size& size, const AffineTransform& transform, const Color4B& color) {
     const AffineTransform t = canvasToPixels().concat(transform);
     if (m_frame && !(std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f)) {
         const float xs[4] = {t.tx, t.a * size.width + t.tx, t.a * size.width + t.c * size.height + t.tx,
@@ -553,8 +988,8 @@ void Renderer::fillRect(const Size& size, const AffineTransform& transform, cons
         const SDL_FPoint p0 = toPixels(t, 0, 0), p1 = toPixels(t, size.width, size.height);
         const float left = std::round(std::fmin(p0.x, p1.x)), right = std::round(std::fmax(p0.x, p1.x));
         const float top = std::round(std::fmin(p0.y, p1.y)), bottom = std::round(std::fmax(p0.y, p1.y));
-        if (m_clearPending && color.a == 255 && left <= 0 && top <= 0 && right >= float(m_width) &&
-            bottom >= float(m_height)) {
+        if (m_clearPending && color.a == 255 && left <= float(m_clip[0]) && top <= float(m_clip[1]) &&
+            right >= float(m_clip[2]) && bottom >= float(m_clip[3])) {
             m_clear = color;  // the same pixels as the clear and this fill
             return;
         }
@@ -579,8 +1014,24 @@ void Renderer::fillRect(const Size& size, const AffineTransform& transform, cons
 
 void Renderer::drawTriangles(Texture2D* texture, const std::vector<StreakVertex>& vertices) {
     if (!m_renderer || vertices.size() < 3) return;
-    SDL_Texture* device = texture ? static_cast<SDL_Texture*>(texture->deviceTexture(*this)) : nullptr;
+    void* device = texture ? texture->deviceTexture(*this) : nullptr;
     if (texture && !device) return;
+    const size_t count = vertices.size() / 3 * 3;
+    if (m_recording) {
+        Command c;
+        c.kind = Command::Kind::Triangles;
+        c.device = device;
+        c.firstVertex = m_vertices.size();
+        c.vertexCount = count;
+        m_vertices.insert(m_vertices.end(), vertices.begin(), vertices.begin() + long(count));
+        record(c);
+        return;
+    }
+    executeTriangles(device, vertices.data(), count);
+}
+
+void Renderer::executeTriangles(void* texture, const StreakVertex* vertices, size_t count) {
+    SDL_Texture* device = static_cast<SDL_Texture*>(texture);
     settle();
     if (device) {
         SDL_SetTextureColorMod(device, 255, 255, 255);
@@ -590,7 +1041,6 @@ void Renderer::drawTriangles(Texture2D* texture, const std::vector<StreakVertex>
     SDL_SetRenderDrawBlendMode(sdl(m_renderer), SDL_BLENDMODE_BLEND);
     const AffineTransform t = canvasToPixels();
     std::vector<SDL_Vertex> out;
-    const size_t count = vertices.size() / 3 * 3;
     out.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const StreakVertex& v = vertices[i];
@@ -645,12 +1095,14 @@ void* Renderer::createDeviceTexture(void* sdlSurface) {
     // An accelerated window may show pictures scaled to its size: smooth them. Software frames
     // (off-screen and windows) keep nearest sampling: exact pixels, and SDL's fast path.
     if (!m_software) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    m_serials[texture] = ++m_nextSerial;
     return texture;
 }
 
 void Renderer::destroyDeviceTexture(void* device) {
     if (!device) return;
     if (m_scaledCopy.device == device) m_scaledCopy = ScaledCopy();  // its pixels go with it
+    m_serials.erase(device);
     SDL_DestroyTexture(static_cast<SDL_Texture*>(device));
 }
 
@@ -699,17 +1151,26 @@ bool Renderer::saveFrame(const std::string& pngPath, std::string& error) {
         error = "nothing to read it from";
         return false;
     }
+    if (m_recording) resolve();
     settle();
     flush();
     bool encoded = false;
     std::string png;
+    // The PNG writer takes RGBA bytes as they are and would convert anything else into a
+    // copy of the frame: an off-screen frame is turned into that order in place and back.
     if (m_surface) {
-        encoded = encodePng(static_cast<SDL_Surface*>(m_surface), png);
+        SDL_Surface* frame = static_cast<SDL_Surface*>(m_surface);
+        swapRedAndBlue(frame);
+        SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels, frame->w, frame->h, 32, frame->pitch,
+                                                               SDL_PIXELFORMAT_ABGR8888);
+        encoded = rgba && encodePng(rgba, png);
+        if (rgba) SDL_FreeSurface(rgba);
+        swapRedAndBlue(frame);
     } else {
         SDL_Surface* shot =
-            SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ABGR8888);
         if (shot) {
-            encoded = SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+            encoded = SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels,
                                            shot->pitch) == 0 &&
                       encodePng(shot, png);
             SDL_FreeSurface(shot);
@@ -724,6 +1185,7 @@ bool Renderer::saveFrame(const std::string& pngPath, std::string& error) {
 
 Color4B Renderer::readPixel(int x, int y) {
     if (!m_renderer || x < 0 || y < 0 || x >= m_width || y >= m_height) return Color4B();
+    if (m_recording) resolve();
     settle();
     flush();
     Uint32 pixel = 0;

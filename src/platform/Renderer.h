@@ -2,9 +2,11 @@
 // be saved as PNG. Coordinates handed in are design points (y up); the renderer maps them to
 // pixels through the GL view's no-border transform.
 //
-// A window is drawn, like an off-screen picture, by SDL's software renderer straight into the
-// window's surface (no OpenGL): both look the same and share the project's own blending paths.
-// QUORRIN_RENDERER=gpu asks for SDL's accelerated renderer instead (machines with a GPU).
+// A window is drawn by SDL's accelerated renderer when the machine's OpenGL driver is a hardware
+// one, else (a software rasteriser, or no GPU at all) like an off-screen picture by SDL's
+// software renderer straight into the window's surface (no OpenGL): both look the same and
+// share the project's own blending paths. QUORRIN_RENDERER=software|gpu forces either
+// (chooseRenderPath).
 //
 // Every renderer has a generation number of its own, new whenever its device textures are
 // lost (an off-screen renderer that is resized gets a new surface and a new generation).
@@ -12,11 +14,19 @@
 // when they are drawn by a renderer of another generation.
 //
 // A window frame can be read back (saveFrame, readPixel) only before endFrame presents it.
+//
+// A renderer that keeps its frames (every window renderer; off-screen ones when asked) records
+// what a frame draws and, at its end, compares it with the last frame: where software frames
+// are drawn it draws again only the pixels that can differ (the places of the drawings that
+// changed; for a turned quad of one colour only the slivers its edges swept), clipped, and
+// presents only those; a frame equal to the last is neither drawn nor presented. The pixels are
+// those a whole frame would have.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Types.h"
@@ -24,6 +34,20 @@
 namespace stage {
 
 class Texture2D;
+
+enum class RenderPath { Software, Accelerated };
+
+struct RenderChoice {
+    RenderPath path = RenderPath::Software;
+    std::string reason;                            // one line for a player's report
+};
+
+// The window's drawing path. forced: QUORRIN_RENDERER's value (null or empty: choose);
+// gpuDevice: the machine has a GPU device at all; glDriver: the OpenGL renderer's name (its
+// GL_RENDERER string), empty when none was found. Software rasterisers (llvmpipe, softpipe,
+// swrast) and no driver give the software path.
+RenderChoice chooseRenderPath(const char* forced, bool gpuDevice, const std::string& glDriver);
+bool isSoftwareRasteriser(const std::string& glDriver);
 
 struct StreakVertex {
     Vec2 position;                                 // design points
@@ -36,8 +60,11 @@ public:
     ~Renderer();
     // A renderer drawing into a surface of w × h pixels; needs no display.
     static std::unique_ptr<Renderer> createOffscreen(int width, int height);
-    // A renderer for an SDL_Window* of the desktop host.
+    // A renderer for an SDL_Window* of the desktop host, on the path chooseRenderPath picks.
     static std::unique_ptr<Renderer> createForWindow(void* sdlWindow);
+    // How the last window renderer was chosen ("software: ..." / "accelerated: ...").
+    static const std::string& lastWindowChoice();
+    bool isSoftware() const { return m_software; }
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
@@ -45,6 +72,14 @@ public:
 
     void beginFrame(const Color4B& clear);
     void endFrame();                               // presents a window frame
+
+    // Frames drawn only where they changed (window renderers start with this on).
+    void setKeepsFrames(bool keep);
+    bool keepsFrames() const { return m_keepFrames; }
+    void invalidate();                             // the next frame is drawn and presented whole
+    // Pixels the last frame drew (0: it equalled the one before and was not presented).
+    long lastDrawnArea() const { return m_drawnArea; }
+    bool lastFramePresented() const { return m_presented; }
     unsigned getGeneration() const { return m_generation; }  // changes when device textures are lost
 
     // Draws rect (texture pixels, y down) of the texture as a quad of rect's size in the space
@@ -77,7 +112,40 @@ public:
     static Renderer* liveRendererWithGeneration(unsigned generation);
 
 private:
+    // One drawing of a frame, as recorded.
+    struct Command {
+        enum class Kind : uint8_t { Texture, Fill, Triangles };
+        Kind kind = Kind::Texture;
+        void* device = nullptr;
+        Texture2D* picture = nullptr;              // its device texture is made at the end
+        uint64_t serial = 0;                       // of the device texture: a new one differs
+        int texWidth = 0, texHeight = 0;
+        Rect rect;
+        AffineTransform transform;
+        Color4B color;                             // tint and alpha, or the fill's colour
+        bool flipX = false, flipY = false, blended = false;
+        Size size;
+        size_t firstVertex = 0, vertexCount = 0;
+        // Pixels it may touch (left, top, right, bottom; empty when off the frame), and for
+        // a quad of one colour drawn by fillConvexQuad its corners.
+        int bounds[4] = {};
+        bool solid = false;
+        float xs[4] = {}, ys[4] = {};
+    };
     Renderer();
+    void record(Command& command);
+    void execute(const Command& command);
+    bool sameDrawing(const Command& a, const Command& b) const;
+    void addDamage(const Command& command);
+    void addSweptDamage(const Command& before, const Command& after);
+    void addDamageRect(int left, int top, int right, int bottom);
+    void resolve();                                // draws what the recorded frame changed
+    void setClip(int left, int top, int right, int bottom);
+    void executeTexture(void* device, int texWidth, int texHeight, const Rect& rect,
+                        const AffineTransform& transform, const Color3B& tint, uint8_t alpha, bool flipX,
+                        bool flipY, bool blended);
+    void executeFill(const Size& size, const AffineTransform& transform, const Color4B& color);
+    void executeTriangles(void* device, const StreakVertex* vertices, size_t count);
     void drawQuad(void* device, int texWidth, int texHeight, const Rect& rect,
                   const AffineTransform& transform, const Color3B& tint, uint8_t alpha,
                   bool flipX, bool flipY, bool blended);
@@ -95,6 +163,21 @@ private:
     void* m_surface = nullptr;                     // SDL_Surface* of an off-screen renderer
     void* m_renderer = nullptr;                    // SDL_Renderer*
     void* m_frame = nullptr;                       // SDL_Surface* drawn into this frame (software only)
+    int m_clip[4] = {};                            // left, top, right, bottom: where drawing lands
+    // Kept frames: this frame's drawings, the last frame's, and what the last frame was drawn on.
+    bool m_keepFrames = false, m_recording = false, m_lastValid = false, m_presentRects = false;
+    std::vector<Command> m_commands, m_lastCommands;
+    std::vector<Texture2D*> m_toDecode;            // pictures this frame draws for the first time
+    std::vector<StreakVertex> m_vertices, m_lastVertices;
+    std::vector<int> m_damage;                     // rectangles, four ints each
+    Color4B m_frameClear, m_lastClear;
+    AffineTransform m_canvas, m_lastCanvas;
+    void* m_lastSurface = nullptr;
+    int m_lastWidth = 0, m_lastHeight = 0;
+    long m_drawnArea = 0;
+    bool m_presented = false;
+    std::unordered_map<void*, uint64_t> m_serials; // device texture -> when it was made
+    uint64_t m_nextSerial = 0;
     Color4B m_clear;                               // the clear a software frame still owes
     bool m_clearPending = false;
     bool m_software = false;                       // SDL's software renderer: pixels can be read
@@ -102,8 +185,9 @@ private:
     unsigned m_generation = 0;
     std::vector<int> m_columns;                    // scratch of blendStraight: texel columns
     std::vector<uint32_t> m_row;                   // and the texels of one row
-    // The last large opaque picture copied at a scale (a window's background, drawn every frame
-    // at the same place and size), kept scaled so the next frames copy it row by row.
+    // The last large opaque picture copied at a scale by a renderer that draws whole frames (a
+    // background drawn every frame at the same place and size), kept scaled so the next frames
+    // copy it row by row. Kept frames keep none.
     struct ScaledCopy {
         void* device = nullptr;
         int geometry[8] = {};                      // x0, y0, w, h, left, right, top, bottom

@@ -12,10 +12,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "platform/FileUtils.h"
 #include "platform/Renderer.h"
@@ -105,6 +109,13 @@ bool probeJpeg(std::FILE* f, int& w, int& h, bool& alpha) {
     }
     return false;
 }
+
+// The browser build runs on one thread: there pictures are decoded one after another.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHasThreads = false;
+#else
+constexpr bool kHasThreads = true;
+#endif
 
 enum class Probe { Unknown, Known, TooLarge };
 
@@ -233,14 +244,74 @@ void Texture2D::releaseDevice() {
     m_deviceGeneration = 0;
 }
 
-void* Texture2D::deviceTexture(Renderer& renderer) {
-    if (m_device && m_deviceGeneration == renderer.getGeneration()) return m_device;
+void* Texture2D::deviceTexture(Renderer& renderer) { return deviceTexture(renderer, nullptr); }
+
+bool Texture2D::needsDecoding(const Renderer& renderer) const {
+    return !(m_device && m_deviceGeneration == renderer.getGeneration()) && !m_broken && !m_surface;
+}
+
+void Texture2D::prepareTogether(Renderer& renderer, const std::vector<Texture2D*>& textures) {
+    std::vector<Texture2D*> toRead;
+    for (Texture2D* t : textures)
+        if (t && t->needsDecoding(renderer) && std::find(toRead.begin(), toRead.end(), t) == toRead.end())
+            toRead.push_back(t);
+    if (toRead.size() < 2 || !kHasThreads) {
+        for (Texture2D* t : toRead) t->deviceTexture(renderer);
+        return;
+    }
+    // Worker threads decode (the decoders keep no shared state); this thread makes each device
+    // texture as soon as its picture is decoded, in order, so that few decoded pictures wait.
+    std::vector<SDL_Surface*> decoded(toRead.size(), nullptr);
+    std::vector<char> ready(toRead.size(), 0);
+    std::mutex mutex;
+    std::condition_variable done;
+    size_t next = 0;
+    auto work = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (next < toRead.size()) {
+            const size_t i = next++;
+            lock.unlock();
+            SDL_Surface* surface = decodePicture(toRead[i]->m_path);
+            lock.lock();
+            decoded[i] = surface;
+            ready[i] = 1;
+            done.notify_all();
+        }
+        lock.unlock();
+        SDL_TLSCleanup();                          // SDL's error text of this thread
+    };
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);         // the decoders' set-up, here and not on the workers
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::min<size_t>(toRead.size(), 3); ++i) threads.emplace_back(work);
+    for (size_t i = 0; i < toRead.size(); ++i) {
+        SDL_Surface* surface;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            done.wait(lock, [&] { return ready[i] != 0; });
+            surface = decoded[i];
+        }
+        toRead[i]->deviceTexture(renderer, surface);
+    }
+    for (std::thread& t : threads) t.join();
+}
+
+void* Texture2D::deviceTexture(Renderer& renderer, void* decodedSurface) {
+    SDL_Surface* given = static_cast<SDL_Surface*>(decodedSurface);
+    m_drawnInPass = TextureCache::getInstance()->currentDrawPass();
+    m_drawnAt = TextureCache::getInstance()->currentDrawTime();
+    if (m_device && m_deviceGeneration == renderer.getGeneration()) {
+        if (given) SDL_FreeSurface(given);
+        return m_device;
+    }
     releaseDevice();
-    if (m_broken) return nullptr;
+    if (m_broken || m_surface) {
+        if (given) SDL_FreeSurface(given);
+        if (m_broken) return nullptr;
+    }
     if (!m_surface) {
         // Not read yet, dropped after an earlier upload or over the budget: read the file
         // (again), and keep the pixels just long enough to upload them.
-        SDL_Surface* decoded = decodePicture(m_path);
+        SDL_Surface* decoded = given ? given : decodePicture(m_path);
         if (!decoded) {
             m_broken = true;
             reportMissing(m_path, IMG_GetError());
@@ -291,6 +362,20 @@ Texture2D* TextureCache::textureForKey(const std::string& fileName) const {
 
 void TextureCache::reloadAllTextures() {
     for (auto& entry : m_textures) entry.second->reload();
+}
+
+void TextureCache::releaseDevicesNotDrawnSince(unsigned pass) {
+    for (auto& entry : m_textures) {
+        Texture2D* texture = entry.second;
+        if (texture->m_device && texture->m_drawnInPass < pass) texture->releaseDevice();
+    }
+}
+
+void TextureCache::releaseDevicesNotDrawnAfter(double time) {
+    for (auto& entry : m_textures) {
+        Texture2D* texture = entry.second;
+        if (texture->m_device && texture->m_drawnAt < time) texture->releaseDevice();
+    }
 }
 
 void TextureCache::removeUnusedTextures() {

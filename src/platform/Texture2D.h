@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Ref.h"
 #include "platform/Types.h"
@@ -32,6 +33,11 @@ public:
 
     // Renderer side: the device texture for this renderer, made on demand. Opaque handle.
     void* deviceTexture(Renderer& renderer);
+    // Whether deviceTexture must read the file first.
+    bool needsDecoding(const Renderer& renderer) const;
+    // Makes the device textures of several pictures at once: the files are decoded side by
+    // side on worker threads, the device textures made on the calling thread.
+    static void prepareTogether(Renderer& renderer, const std::vector<Texture2D*>& textures);
 
     bool hasAlpha() const { return m_hasAlpha; }
 
@@ -40,6 +46,7 @@ private:
     // shownName is the name the console line gives when the picture cannot be read.
     static Texture2D* createWithFile(const std::string& fullPath, const std::string& shownName);
     bool load();
+    void* deviceTexture(Renderer& renderer, void* decodedSurface);  // takes the surface
     void releaseDevice();
     void freeSurface();
 
@@ -53,6 +60,8 @@ private:
     bool m_hasAlpha = false;
     bool m_broken = false;                         // the file could not be read: do not retry
     bool m_pixelsPending = false;                  // loaded, pixels not read since
+    unsigned m_drawnInPass = 0;                    // the draw pass that last drew it
+    double m_drawnAt = 0;                          // and its game time
     friend class Renderer;
     friend class TextureCache;
 };
@@ -66,10 +75,24 @@ public:
     Texture2D* textureForKey(const std::string& fileName) const;
     void reloadAllTextures();                      // after a lost graphics context
     void removeUnusedTextures();
+    // A draw pass: pictures drawn from now on are marked with its number.
+    // A draw pass at a game time: pictures drawn from now on are marked with both.
+    unsigned beginDrawPass(double time) {
+        m_drawTime = time;
+        return ++m_drawPass;
+    }
+    unsigned currentDrawPass() const { return m_drawPass; }
+    double currentDrawTime() const { return m_drawTime; }
+    // Frees the device textures of the pictures not drawn since that pass, or last drawn
+    // before that time (their pixels are read from the file again when next drawn).
+    void releaseDevicesNotDrawnSince(unsigned pass);
+    void releaseDevicesNotDrawnAfter(double time);
     size_t getTextureCount() const { return m_textures.size(); }
 
 private:
     std::map<std::string, Texture2D*> m_textures;  // retained, by full path
+    unsigned m_drawPass = 0;
+    double m_drawTime = 0;
 };
 
 }  // namespace stage

@@ -1,5 +1,5 @@
-// A large picture drawn at a scale (a window's background) is gathered once and then copied:
-// every frame must still show exactly what the picture and its place say.
+// A large picture drawn at a scale (a window's background), frame after frame: every frame must
+// show exactly what the picture and its place say.
 #include "platform/render_fixture.h"
 
 using namespace stage;

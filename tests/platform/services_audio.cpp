@@ -198,3 +198,48 @@ TEST_F(AudioTest, the_log_in_memory_is_bounded_and_the_file_gets_everything) {
     audio->setLogFile(nullptr);
     std::fclose(devFull);
 }
+
+// Preloaded sounds are decoded in the background once asked to; a sound played before (or
+// while) the loader reaches it sounds at once all the same, and the log is that of the requests.
+TEST_F(AudioTest, preloaded_sounds_play_whenever_they_are_asked_for) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+    const char* effects[] = {"sfx/Ready.ogg", "sfx/Move.ogg", "sfx/BrickScore.wav", "sfx/star_1.ogg",
+                             "sfx/star_2.ogg", "sfx/star_3.ogg", "sfx/bonus_1.ogg", "sfx/no-such-file.ogg"};
+    for (const char* e : effects) audio->preloadEffect(full(e));
+    audio->preloadBackgroundMusic(full("sfx/TitleTheme.mp3"));
+    EXPECT_GE(audio->playEffect(full("sfx/Move.ogg")), 0);   // before the loader runs: loaded now
+    audio->startPrefetch();
+    audio->startPrefetch();                                   // once is enough
+    // From the end of the queue backwards: some are taken off it, some waited for.
+    for (int i = 6; i >= 0; --i) EXPECT_GE(audio->playEffect(full(effects[i])), 0) << effects[i];
+    EXPECT_EQ(audio->playEffect(full("sfx/no-such-file.ogg")), -1);
+    audio->playBackgroundMusic(full("sfx/TitleTheme.mp3"));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->stopBackgroundMusic();
+    audio->closeDevice();
+    ASSERT_GE(audio->getLog().size(), 9u);
+    auto request = [](const std::string& line) { return line.substr(line.find(' ') + 1); };
+    EXPECT_EQ(request(audio->getLog()[0].line()), "preload-effect sfx/Ready.ogg");
+    EXPECT_EQ(request(audio->getLog()[8].line()), "preload-music sfx/TitleTheme.mp3");
+}
+
+// Closing the device with sounds still queued or decoded but never played frees them.
+TEST_F(AudioTest, closing_with_sounds_still_queued_loses_nothing) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (int round = 0; round < 3; ++round) {
+        if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+        for (const char* e : {"sfx/Ready.ogg", "sfx/Move.ogg", "sfx/BrickScore.wav", "sfx/fastDown.wav"})
+            audio->preloadEffect(full(e));
+        audio->preloadBackgroundMusic(full("sfx/GamePlayTheme.mp3"));
+        if (round > 0) audio->startPrefetch();
+        audio->closeDevice();
+        EXPECT_FALSE(audio->hasDevice());
+    }
+    // A device opened again plays what it is asked for.
+    if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+    audio->preloadEffect(full("sfx/Ready.ogg"));
+    audio->startPrefetch();
+    EXPECT_GE(audio->playEffect(full("sfx/Ready.ogg")), 0);
+    audio->closeDevice();
+}

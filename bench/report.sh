@@ -25,6 +25,7 @@ measure() {
     RUNS=$r_start "$here/bench/startup.sh" "$b" >"$out.startup" 2>&1 || true
     RUNS=$r_cpu SECONDS_MEASURED=$s_cpu "$here/bench/title_cpu.sh" "$b" >"$out.cpu540" 2>&1 || true
     RUNS=$r_cpu SECONDS_MEASURED=$s_cpu SIZE=1080x1920 "$here/bench/title_cpu.sh" "$b" >"$out.cpu1080" 2>&1 || true
+    RUNS=$r_cpu SECONDS_MEASURED=$s_cpu START=classic "$here/bench/title_cpu.sh" "$b" >"$out.cpuplay" 2>&1 || true
     RUNS=$r_idle "$here/bench/title_memory.sh" "$b" >"$out.titlemem" 2>&1 || true
     RUNS=$r_pace "$here/bench/frame_pacing.sh" "$b" >"$out.pacing" 2>&1 || true
     RUNS=$r_mem "$here/bench/session_memory.sh" "$b" >"$out.session" 2>&1 || true
@@ -48,7 +49,7 @@ measure "$build" "$work/now"
 [ -n "$base" ] && measure "$base" "$work/before"
 
 commit=$(git -C "$here" rev-parse --short HEAD)
-dirty=$(git -C "$here" status --porcelain --untracked-files=no | head -1)
+dirty=$(git -C "$here" status --porcelain --untracked-files=no -- . ':!README.md' ':!docs/performance.md' | head -1)
 [ -n "$dirty" ] && commit="$commit (with uncommitted changes)"
 WORK=$work HERE=$here COMMIT=$commit BASE_COMMIT=${BASE_COMMIT:-} HAVE_BASE=${base:+1} QUICK=$quick python3 - <<'PY'
 import glob, json, os, re, subprocess, time
@@ -84,6 +85,7 @@ def figures(prefix):
     f["cpu540game"] = grab(read(prefix + ".cpu540"), r"game: ([\d.]+) %")
     f["cpu1080"] = grab(read(prefix + ".cpu1080"), r"total: ([\d.]+) %")
     f["cpu1080game"] = grab(read(prefix + ".cpu1080"), r"game: ([\d.]+) %")
+    f["cpuplay"] = grab(read(prefix + ".cpuplay"), r"total: ([\d.]+) %")
     f["titlemem"] = grab(read(prefix + ".titlemem"), r"peak RSS at \S+: ([\d.]+)")
     p = read(prefix + ".pacing")
     f["presents"] = grab(p, r"presents/s: ([\d.]+)")
@@ -117,6 +119,7 @@ rows = [
     ("window", "Window mapped after start", "", "ms", 1, "`bench/startup.sh`"),
     ("cpu540", "Title screen at rest, CPU of game + X server, 540 × 960", "≤ 4 % of a core", "%", 1, "`bench/title_cpu.sh`"),
     ("cpu1080", "Title screen at rest, CPU of game + X server, 1080 × 1920", "≤ 6 % of a core", "%", 1, "`SIZE=1080x1920 bench/title_cpu.sh`"),
+    ("cpuplay", "Play screen (a Classic game, no input), CPU of game + X server, 540 × 960", "no worse", "%", 1, "`START=classic bench/title_cpu.sh`"),
     ("presents", "Title screen presents a second (something moves)", "60", "/s", 1, "`bench/frame_pacing.sh`"),
     ("gapok", "Title screen gaps between presents within 15–18.5 ms", "all", "%", 1, "`bench/frame_pacing.sh`"),
     ("gapmax", "Title screen largest gap between presents", "≤ 18.5 ms", "ms", 1, "`bench/frame_pacing.sh`"),

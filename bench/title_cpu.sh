@@ -2,8 +2,9 @@
 # CPU share of the desktop game on its title screen in a window on a virtual display (Xvfb),
 # game and X server together: user + system time of both processes over SECONDS_MEASURED
 # (default 20) of wall time, after 5 s for the title's entrance animation, from /proc/PID/stat.
-# SIZE is the window (default 540x960). Runs RUNS times (default 5) and prints every run
-# ("game X total") and the medians, in % of one core.
+# SIZE is the window (default 540x960); START=MODE opens that game instead of the title (as
+# --start MODE). Runs RUNS times (default 5) and prints every run ("game X total") and the
+# medians, in % of one core.
 #
 #   bench/title_cpu.sh [BUILD_DIR]        (default: build)
 set -eu
@@ -22,7 +23,7 @@ cpu() { awk '{sub(/.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }   # utime +
 n=1
 while [ $n -le "$runs" ]; do
     rm -rf "$work/data"
-    QUORRIN_DATA_DIR=$work/data "$game" --size "$size" >/dev/null 2>&1 &
+    QUORRIN_DATA_DIR=$work/data "$game" --size "$size" ${START:+--start "$START"} >/dev/null 2>&1 &
     pid=$!
     sleep 5
     a=$(cpu $pid); xa=$(cpu $xvfb_pid); t0=$(date +%s%N)
@@ -37,5 +38,5 @@ done
 for c in 1 2 3; do
     sort -n -k$c "$work/all" | awk -v c=$c -v s="$size" '{a[NR] = $c} END {
         split("game X-server total", w, " ");
-        printf "median title CPU at %s, %s: %.1f %% of one core\n", s, w[c], a[int((NR + 1) / 2)]}'
+        printf "median %s CPU at %s, %s: %.1f %% of one core\n", "'"${START:-title}"'", s, w[c], a[int((NR + 1) / 2)]}'
 done

@@ -153,4 +153,14 @@ protected:
     bool m_reorderDirty = false;
 };
 
+// Ends a node kept alive by a static pointer (the popups' single instances): takes it off its
+// parent, lets go of the pointer's hold and clears the pointer, so the next use builds it anew.
+template <class T>
+void releaseSingleInstance(T*& instance) {
+    if (!instance) return;
+    instance->removeFromParentAndCleanup(true);
+    instance->release();
+    instance = nullptr;
+}
+
 }  // namespace stage

@@ -32,10 +32,7 @@ MenuLayer* MenuLayer::getInstance() {
 }
 
 void MenuLayer::destroyInstance() {
-    if (!m_sInstance) return;
-    m_sInstance->removeFromParentAndCleanup(true);
-    m_sInstance->release();
-    m_sInstance = nullptr;
+    stage::releaseSingleInstance(m_sInstance);
 }
 
 MenuLayer* MenuLayer::create() { return stage::autoreleaseIfInit(new MenuLayer()); }

@@ -20,10 +20,7 @@ TutLayer* TutLayer::getInstance() {
 }
 
 void TutLayer::destroyInstance() {
-    if (!m_sInstance) return;
-    m_sInstance->removeFromParentAndCleanup(true);
-    m_sInstance->release();
-    m_sInstance = nullptr;
+    stage::releaseSingleInstance(m_sInstance);
 }
 
 TutLayer* TutLayer::create() { return stage::autoreleaseIfInit(new TutLayer()); }

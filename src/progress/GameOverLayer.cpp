@@ -54,10 +54,7 @@ GameOverLayer* GameOverLayer::getInstance() {
 }
 
 void GameOverLayer::destroyInstance() {
-    if (!m_sInstance) return;
-    m_sInstance->removeFromParentAndCleanup(true);
-    m_sInstance->release();
-    m_sInstance = nullptr;
+    stage::releaseSingleInstance(m_sInstance);
 }
 
 GameOverLayer* GameOverLayer::create() { return stage::autoreleaseIfInit(new GameOverLayer()); }

@@ -18,10 +18,7 @@ ExitLayer* ExitLayer::getInstance() {
 }
 
 void ExitLayer::destroyInstance() {
-    if (!m_sInstance) return;
-    m_sInstance->removeFromParentAndCleanup(true);
-    m_sInstance->release();
-    m_sInstance = nullptr;
+    stage::releaseSingleInstance(m_sInstance);
 }
 
 ExitLayer* ExitLayer::create() { return stage::autoreleaseIfInit(new ExitLayer()); }

@@ -35,10 +35,7 @@ OptionLayer* OptionLayer::getInstance() {
 }
 
 void OptionLayer::destroyInstance() {
-    if (!m_sInstance) return;
-    m_sInstance->removeFromParentAndCleanup(true);
-    m_sInstance->release();
-    m_sInstance = nullptr;
+    stage::releaseSingleInstance(m_sInstance);
 }
 
 OptionLayer* OptionLayer::create() { return stage::autoreleaseIfInit(new OptionLayer()); }

@@ -17,10 +17,7 @@ RateLayer* RateLayer::getInstance() {
 }
 
 void RateLayer::destroyInstance() {
-    if (!m_sInstance) return;
-    m_sInstance->removeFromParentAndCleanup(true);
-    m_sInstance->release();
-    m_sInstance = nullptr;
+    stage::releaseSingleInstance(m_sInstance);
 }
 
 RateLayer* RateLayer::create() { return stage::autoreleaseIfInit(new RateLayer()); }

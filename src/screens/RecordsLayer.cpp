@@ -52,10 +52,7 @@ RecordsLayer* RecordsLayer::getInstance() {
 }
 
 void RecordsLayer::destroyInstance() {
-    if (!m_sInstance) return;
-    m_sInstance->removeFromParentAndCleanup(true);
-    m_sInstance->release();
-    m_sInstance = nullptr;
+    stage::releaseSingleInstance(m_sInstance);
 }
 
 RecordsLayer* RecordsLayer::create() { return stage::autoreleaseIfInit(new RecordsLayer()); }

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,28 @@ inline std::string readWhole(const std::filesystem::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The files under root (links too, not folders), as paths relative to it.
+inline std::set<std::string> filesUnder(const std::filesystem::path& root) {
+    std::set<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        if (!it->is_directory()) files.insert(std::filesystem::relative(it->path(), root).string());
+    return files;
+}
+
+// Width and height from a PNG's header, or 0 x 0.
+inline std::pair<uint32_t, uint32_t> pngSize(const std::filesystem::path& file) {
+    const std::string bytes = readWhole(file);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {word(16), word(20)};
 }
 
 // Starts a child with its output in the given files; returns its pid (or -1).

@@ -15,26 +15,6 @@ namespace {
 
 const fs::path kMetainfo = fs::path(QUORRIN_BINARY_DIR) / "com.brastovel.quorrin.metainfo.xml";
 
-std::set<std::string> filesUnder(const fs::path& root) {
-    std::set<std::string> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
-        if (!it->is_directory()) files.insert(fs::relative(it->path(), root).string());
-    return files;
-}
-
-// Width and height from a PNG's header, or 0 x 0.
-std::pair<uint32_t, uint32_t> pngSize(const fs::path& file) {
-    const std::string bytes = readWhole(file);
-    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
-    auto word = [&](size_t at) {
-        uint32_t v = 0;
-        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-        return v;
-    };
-    return {word(16), word(20)};
-}
-
 std::string outputOf(const ProgramResult& r) { return "status " + std::to_string(r.status) + "\n" + r.out + r.err; }
 
 }  // namespace

@@ -21,6 +21,9 @@ inline Rgb kSlate() { return hex(0x6b7aa6); }
 
 // White caps with a navy outline and a soft drop: the style of every caption.
 TextStyle captionStyle(double size, Face face = Face::Bold);
+// The 600 x 760 board of a full popup (options, records): its drop, the card and the gold
+// heading along its top.
+void popupBoard(cairo_t* cr, const char* heading);
 // A glossy pill button with a centred caption.
 void pillButton(cairo_t* cr, double x, double y, double w, double h, Rgb colour, const std::string& text,
                 double textSize);

@@ -64,13 +64,7 @@ Image artGameOverButtons() {
     return img;
 }
 
-// OptionBoard.png: 600 x 760 at (360, 640). The rows of the game stand at y 576, 485, 394, 303, 212
-// (from the foot) with check boxes at x 480; the direction label at (380, 297); close at
-// (550, 710); restore at (300, 85).
-Image artOptionBoard() {
-    Image img(600, 760);
-    Pen cr(img);
-    auto cy = [](double yUp) { return 760 - yUp; };
+void popupBoard(cairo_t* cr, const char* heading) {
     roundRect(cr, 0, 6, 600, 754, 40);
     setColour(cr, {0, 0, 0, 0.3});
     cairo_fill(cr);
@@ -78,7 +72,17 @@ Image artOptionBoard() {
     TextStyle title = captionStyle(58);
     title.fill = hex(0xfff6b0);
     title.fillBottom = hex(0xffc933);
-    drawText(cr, "OPTIONS", 290, cy(704), title);
+    drawText(cr, heading, 290, 760 - 704, title);
+}
+
+// OptionBoard.png: 600 x 760 at (360, 640). The rows of the game stand at y 576, 485, 394, 303, 212
+// (from the foot) with check boxes at x 480; the direction label at (380, 297); close at
+// (550, 710); restore at (300, 85).
+Image artOptionBoard() {
+    Image img(600, 760);
+    Pen cr(img);
+    auto cy = [](double yUp) { return 760 - yUp; };
+    popupBoard(cr, "OPTIONS");
     const double rows[5] = {576, 485, 394, 303, 212};
     const char* names[5] = {"Music", "Sound effects", "Gestures", "Rotate", "Landing guide"};
     cairo_set_line_width(cr, 2);

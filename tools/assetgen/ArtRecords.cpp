@@ -12,14 +12,7 @@ Image artRecordsBoard() {
     Image img(600, 760);
     Pen cr(img);
     auto cy = [](double yUp) { return 760 - yUp; };
-    roundRect(cr, 0, 6, 600, 754, 40);
-    setColour(cr, {0, 0, 0, 0.3});
-    cairo_fill(cr);
-    hudCard(cr, 0, 0, 600, 754, 40);
-    TextStyle title = captionStyle(58);
-    title.fill = hex(0xfff6b0);
-    title.fillBottom = hex(0xffc933);
-    drawText(cr, "RECORDS", 290, cy(704), title);
+    popupBoard(cr, "RECORDS");
 
     const double rows[5] = {590, 500, 380, 285, 190};
     const char* names[5] = {"Classic", "Challenge", "Amateur", "Pro", "Master"};

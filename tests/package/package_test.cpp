@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "desktop/Program.h"
 
@@ -104,13 +105,36 @@ TEST_F(PackageTest, holds_what_the_install_holds) {
         EXPECT_EQ(packaged.count(file), 1u) << file;
 }
 
+// Every shared library the packaged game loads comes from a package its Depends names (which
+// ones depends on how SDL2_mixer and SDL2_image were linked).
 TEST_F(PackageTest, declares_the_libraries_it_needs) {
     EXPECT_EQ(field("Package"), "quorrin\n");
     EXPECT_EQ(field("Section"), "games\n");
     const std::string depends = field("Depends");
-    for (const char* library : {"libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-mixer-2.0-0",
-                                "libsqlite3-0", "libstdc++6", "libc6"})
+    for (const char* library : {"libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libsqlite3-0", "libstdc++6", "libc6"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+    ProgramResult needed = runProgram({"readelf", "-d", (s_root / "usr/bin/quorrin").string()}, {}, s_dir->path);
+    ASSERT_EQ(needed.status, 0) << outputOf(needed);
+    const std::regex soname("\\(NEEDED\\)[^\\[]*\\[([^\\]]+)\\]");
+    int sonames = 0;
+    for (auto it = std::sregex_iterator(needed.out.begin(), needed.out.end(), soname); it != std::sregex_iterator();
+         ++it, ++sonames) {
+        ProgramResult owner = runProgram({"dpkg-query", "-S", "*/" + (*it)[1].str()}, {}, s_dir->path);
+        ASSERT_EQ(owner.status, 0) << (*it)[1].str() << ": " << outputOf(owner);
+        // "pkg[:arch][, pkg...]: /path" a line; any of the owners will do (libc6 and libc6-i386 hold a libm.so.6).
+        bool declared = false;
+        const std::regex owners("^([^:]+(:[^ ,:]+)?(, [^:,]+(:[^ ,:]+)?)*): ");
+        std::istringstream lines(owner.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, owners)) continue;
+            std::istringstream names(m[1].str());
+            for (std::string name; std::getline(names >> std::ws, name, ',');)
+                declared = declared || depends.find(name.substr(0, name.find(':')) + " ") != std::string::npos;
+        }
+        EXPECT_TRUE(declared) << (*it)[1].str() << " (" << owner.out << ") in " << depends;
+    }
+    EXPECT_GT(sonames, 0);
 }
 
 // Unpacked anywhere, with no $QUORRIN_ASSETS, the game plays from the store beside its bin/: a

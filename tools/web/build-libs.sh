@@ -17,40 +17,13 @@ jobs=${JOBS:-6}
 export NODE_PATH=/usr/share/nodejs
 cache_root=${QUORRIN_WEB_LIBS:-${XDG_CACHE_HOME:-$HOME/.cache}/quorrin}
 
-# ---- the private apt state: only deb-src lines, its own lists -------------------------------
-apt_dir=$work/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources.list.d"
-cat >"$apt_dir/sources.list" <<'EOF'
-deb-src http://deb.debian.org/debian bookworm main
-deb-src http://deb.debian.org/debian bookworm-updates main
-deb-src http://deb.debian.org/debian-security bookworm-security main
-EOF
-apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
-          -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-          -o "Dir::State::Lists=$apt_dir/lists"
-          -o "Dir::Cache=$apt_dir/cache"
-          -o "Debug::NoLocking=1")
-# As root, apt would try to hand the download to its own user, who cannot write here.
-[ "$(id -u)" -ne 0 ] || apt_opts+=(-o "APT::Sandbox::User=root")
-mkdir -p "$apt_dir/cache/archives/partial"
-
 source_packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3)
 
-# The lists are read again when a day old; without a network the last ones still serve, and
-# with none at all the newest complete prefix of this compiler does.
-stamp=$apt_dir/lists.stamp
-have_lists() { [ -n "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' 2>/dev/null | head -1)" ]; }
-if [ -z "$(find "$stamp" -mtime -1 2>/dev/null)" ]; then
-  echo "build-libs: reading the source package lists"
-  # apt-get update reports a mirror it cannot reach as a warning: "W: ..." lines tell.
-  apt-get "${apt_opts[@]}" -qq update >"$apt_dir/update.log" 2>&1 || true
-  if grep -q '^[WE]:' "$apt_dir/update.log"; then
-    cat "$apt_dir/update.log" >&2
-  elif have_lists; then
-    touch "$stamp"
-  fi
-fi
-if ! have_lists; then
+# The private apt state; with no package lists at all the newest complete prefix of this
+# compiler serves.
+source "$(dirname "$0")/../debian-sources.sh"
+debian_sources_init "$work"
+if ! debian_sources_have_lists; then
   emcc_version=$(emcc -dumpversion 2>/dev/null || echo unknown)
   last=$(ls -1dt "$cache_root"/web-libs-emcc"$emcc_version"-* 2>/dev/null | while read -r d; do
            [ -f "$d/complete" ] && { echo "$d"; break; }; done || true)
@@ -66,8 +39,7 @@ fi
 # The version of each source package, as apt would fetch it now.
 declare -A version
 for p in "${source_packages[@]}"; do
-  v=$(apt-cache "${apt_opts[@]}" showsrc "$p" 2>/dev/null |
-      awk '/^Package: /{pkg=$2} /^Version: /{if (pkg=="'"$p"'") print $2}' | sort -V | tail -1)
+  v=$(debian_source_version "$p")
   [ -n "$v" ] || { echo "build-libs: no source package $p" >&2; exit 1; }
   version[$p]=$v
 done
@@ -85,22 +57,10 @@ fi
 
 # ---- fetching the sources -------------------------------------------------------------------
 src=$work/src
-mkdir -p "$src"
 for p in "${source_packages[@]}"; do
-  stamp=$src/.fetched-$p-${version[$p]}
-  [ -f "$stamp" ] && continue
-  echo "build-libs: fetching $p ${version[$p]}"
-  (cd "$src" && apt-get "${apt_opts[@]}" -qq source "$p=${version[$p]}" >/dev/null)
-  touch "$stamp"
+  debian_source_fetch "$src" "$p" "${version[$p]}" || { echo "build-libs: cannot fetch $p" >&2; exit 1; }
 done
-# The unpacked folder of a source package: <package>-<version without epoch and revision>.
-folder() {
-  local upstream=${version[$1]#*:}
-  upstream=${upstream%-*}
-  local d=$src/$1-$upstream
-  [ -d "$d" ] || { echo "build-libs: no unpacked source for $1 in $src" >&2; exit 1; }
-  echo "$d"
-}
+folder() { debian_source_folder "$src" "$1" "${version[$1]}" || exit 1; }
 sdl_src=$(folder libsdl2)
 image_src=$(folder libsdl2-image)
 ttf_src=$(folder libsdl2-ttf)

@@ -1,0 +1,64 @@
+# Sourced by the library builds: Debian source packages through a private apt state kept in a
+# work folder, so that the machine's own apt sources are never changed.
+#
+#   debian_sources_init WORKDIR     sets $apt_dir and $apt_opts; reads the lists when a day old
+#   debian_sources_have_lists       true when package lists are there (fresh or old)
+#   debian_source_version PKG       the version apt would fetch now
+#   debian_source_fetch DIR PKG V   fetches and unpacks PKG V into DIR once
+#   debian_source_folder DIR PKG V  the unpacked folder of PKG V in DIR
+
+debian_sources_init() {
+  apt_dir=$1/apt
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources.list.d" "$apt_dir/cache/archives/partial"
+  cat >"$apt_dir/sources.list" <<'SOURCES'
+deb-src http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian bookworm-updates main
+deb-src http://deb.debian.org/debian-security bookworm-security main
+SOURCES
+  apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
+            -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+            -o "Dir::State::Lists=$apt_dir/lists"
+            -o "Dir::Cache=$apt_dir/cache"
+            -o "Debug::NoLocking=1")
+  # As root, apt would try to hand the download to its own user, who cannot write here.
+  [ "$(id -u)" -ne 0 ] || apt_opts+=(-o "APT::Sandbox::User=root")
+  # The lists are read again when a day old; without a network the last ones still serve.
+  local stamp=$apt_dir/lists.stamp
+  if [ -z "$(find "$stamp" -mtime -1 2>/dev/null)" ]; then
+    echo "reading the source package lists"
+    # apt-get update reports a mirror it cannot reach as a warning: "W: ..." lines tell.
+    apt-get "${apt_opts[@]}" -qq update >"$apt_dir/update.log" 2>&1 || true
+    if grep -q '^[WE]:' "$apt_dir/update.log"; then
+      cat "$apt_dir/update.log" >&2
+    elif debian_sources_have_lists; then
+      touch "$stamp"
+    fi
+  fi
+}
+
+debian_sources_have_lists() {
+  [ -n "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' 2>/dev/null | head -1)" ]
+}
+
+debian_source_version() {
+  apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null |
+    awk -v p="$1" '/^Package: /{pkg=$2} /^Version: /{if (pkg==p) print $2}' | sort -V | tail -1
+}
+
+debian_source_fetch() {
+  local dir=$1 pkg=$2 v=$3
+  mkdir -p "$dir"
+  [ -f "$dir/.fetched-$pkg-$v" ] && return 0
+  echo "fetching $pkg $v"
+  (cd "$dir" && apt-get "${apt_opts[@]}" -qq source "$pkg=$v" >/dev/null) || return 1
+  touch "$dir/.fetched-$pkg-$v"
+}
+
+# <package>-<version without epoch and revision>
+debian_source_folder() {
+  local upstream=${3#*:}
+  upstream=${upstream%-*}
+  local d=$1/$2-$upstream
+  [ -d "$d" ] || { echo "no unpacked source for $2 in $1" >&2; return 1; }
+  echo "$d"
+}

@@ -59,14 +59,14 @@ void startupMark(const char* what) {
     }
 }
 
-void framePresented() {
+void frameDrawn(bool presented) {
     static FILE* const out = [] {
         const char* file = std::getenv("QUORRIN_FRAME_TRACE");
         return file && *file ? std::fopen(file, "w") : nullptr;
     }();
     if (!out) return;
     static int lines = 0;
-    std::fprintf(out, "%.6f\n", nowSeconds(CLOCK_MONOTONIC));
+    std::fprintf(out, presented ? "%.6f\n" : "%.6f same\n", nowSeconds(CLOCK_MONOTONIC));
     if (++lines % 60 == 0) std::fflush(out);
 }
 

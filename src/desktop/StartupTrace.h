@@ -11,8 +11,9 @@ namespace desktop {
 // Records `what` once: later marks of the same name are ignored.
 void startupMark(const char* what);
 
-// When QUORRIN_FRAME_TRACE names a file, one line per presented frame: the seconds of a
-// monotonic clock (written a second's worth at a time). Without the variable nothing is written.
-void framePresented();
+// When QUORRIN_FRAME_TRACE names a file, one line per drawn frame: the seconds of a monotonic
+// clock, followed by " same" for a frame that was not presented because it equals the last one
+// (written a second's worth at a time). Without the variable nothing is written.
+void frameDrawn(bool presented);
 
 }  // namespace desktop

@@ -412,8 +412,7 @@ void WindowHost::frames(int n) {
     for (int i = 0; i < n && !director->isEnded(); ++i) {
         director->mainLoop(static_cast<float>(FrameClock::kStep));
         startupMark("first-frame");
-        if (m_renderer && director->getRenderer() == m_renderer.get() && m_renderer->lastFramePresented())
-            framePresented();
+        if (m_renderer && director->getRenderer() == m_renderer.get()) frameDrawn(m_renderer->lastFramePresented());
     }
 }
 

@@ -29,6 +29,7 @@ measure() {
     RUNS=$r_idle "$here/bench/title_memory.sh" "$b" >"$out.titlemem" 2>&1 || true
     RUNS=$r_pace "$here/bench/frame_pacing.sh" "$b" >"$out.pacing" 2>&1 || true
     RUNS=$r_mem "$here/bench/session_memory.sh" "$b" >"$out.session" 2>&1 || true
+    RUNS=$r_idle "$here/bench/floor_memory.sh" "$b" >"$out.floor" 2>&1 || true
     for bm in play_step play_draw stage_step stage_draw; do
         if [ -x "$b/bench_$bm" ]; then
             (cd "$b" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "./bench_$bm" --benchmark_out="$out.$bm.json" \
@@ -94,6 +95,9 @@ def figures(prefix):
     f["gapok"] = grab(p, r"gaps-within-15-18.5ms-%: ([\d.]+)")
     f["same"] = grab(p, r"frames-equal-to-the-last: ([\d.]+)")
     f["gapmaxp"] = grab(p, r"max-gap-between-presents-ms: ([\d.]+)")
+    fl = read(prefix + ".floor")
+    f["floorsdl"] = grab(fl, r"median bench_floor_sdl peak RSS at \S+: ([\d.]+)")
+    f["floorlibs"] = grab(fl, r"median bench_floor_libs peak RSS at \S+: ([\d.]+)")
     m = read(prefix + ".session")
     f["session"] = grab(m, r"median session\s+peak RSS: ([\d.]+)")
     f["idle"] = grab(m, r"median idle\s+peak RSS: ([\d.]+)")
@@ -126,6 +130,8 @@ rows = [
     ("gapok", "Title screen gaps between frames on the screen within 15–18.5 ms (a frame equal to the last, not presented, counts as shown)", "all", "%", 1, "`bench/frame_pacing.sh`"),
     ("gapmax", "Title screen largest gap between frames on the screen", "≤ 18.5 ms", "ms", 1, "`bench/frame_pacing.sh`"),
     ("titlemem", "Peak RSS, 540 × 960 window on the title for 10 s", "≤ 22 MB", "MB", 1, "`bench/title_memory.sh`"),
+    ("floorsdl", "Floor: a program that only opens a 540 × 960 window through SDL's software path and the sound device, 10 s", "", "MB", 1, "`bench/floor_memory.sh`"),
+    ("floorlibs", "Floor: the same program linking and opening every library the game links", "", "MB", 1, "`bench/floor_memory.sh`"),
     ("session", "Peak RSS, session through every screen (headless runner)", "≤ 30 MB", "MB", 1, "`bench/session_memory.sh`"),
     ("idle", "Peak RSS, headless runner idle 10 s", "≤ 60 MB", "MB", 1, "`bench/session_memory.sh`"),
     ("classic", "Headless Classic, 10 min (36,000 frames) pressing buttons, wall time", "< 3 s", "s", 2, "`bench/session_memory.sh`"),

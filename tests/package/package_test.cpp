@@ -105,6 +105,17 @@ TEST_F(PackageTest, holds_what_the_install_holds) {
         EXPECT_EQ(packaged.count(file), 1u) << file;
 }
 
+// Whether a Depends field names a package: "name", "name (>= v)" or "name | other" among its entries.
+static bool declares(const std::string& depends, const std::string& package) {
+    for (size_t at = depends.find(package); at != std::string::npos; at = depends.find(package, at + 1)) {
+        const size_t end = at + package.size();
+        const bool starts = at == 0 || depends[at - 1] == ' ';
+        const bool ends = end == depends.size() || std::string(" ,\n").find(depends[end]) != std::string::npos;
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
 // Every shared library the packaged game loads comes from a package its Depends names (which
 // ones depends on how SDL2_mixer and SDL2_image were linked).
 TEST_F(PackageTest, declares_the_libraries_it_needs) {
@@ -130,7 +141,7 @@ TEST_F(PackageTest, declares_the_libraries_it_needs) {
             if (!std::regex_search(line, m, owners)) continue;
             std::istringstream names(m[1].str());
             for (std::string name; std::getline(names >> std::ws, name, ',');)
-                declared = declared || depends.find(name.substr(0, name.find(':')) + " ") != std::string::npos;
+                declared = declared || declares(depends, name.substr(0, name.find(':')));
         }
         EXPECT_TRUE(declared) << (*it)[1].str() << " (" << owner.out << ") in " << depends;
     }

@@ -60,6 +60,12 @@ bool pngTakenHere(int colourType, int bitDepth, bool transparentColour) {
     return true;
 }
 
+// Reads for libpng; a file that ends early is a damaged one, said in plain words.
+void readPng(png_structp png, png_bytep data, png_size_t length) {
+    std::FILE* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+    if (std::fread(data, 1, length, file) != length) png_error(png, "the file ends before its last pixel");
+}
+
 DecodeStatus decodePngRows(std::FILE* file, const PixelTarget* target, PngState* state, bool* hasAlpha) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, onPngError, nullptr);
     if (!png) {
@@ -76,7 +82,7 @@ DecodeStatus decodePngRows(std::FILE* file, const PixelTarget* target, PngState*
         png_destroy_read_struct(&png, &info, nullptr);
         return DecodeStatus::Failed;
     }
-    png_init_io(png, file);
+    png_set_read_fn(png, file, readPng);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colourType = 0;
@@ -136,9 +142,12 @@ void onJpegError(j_common_ptr info) {
     std::longjmp(state->jump, 1);
 }
 
-// Warnings are not printed; a file that ends before its last pixel is noted.
+// Warnings are not printed; pixel data that ends before the last pixel (the file is cut, or
+// its frame header declares more rows than it holds) is noted.
 void onJpegMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegState*>(info->err)->endedEarly = true;
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+        reinterpret_cast<JpegState*>(info->err)->endedEarly = true;
 }
 
 void onJpegOutput(j_common_ptr) {}

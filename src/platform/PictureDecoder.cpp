@@ -11,15 +11,15 @@
 
 #ifndef __EMSCRIPTEN__
 
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
+
 #include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
-#include <jpeglib.h>
-#include <jerror.h>
-#include <png.h>
 
 namespace stage {
 
@@ -98,7 +98,8 @@ DecodeStatus decodePngRows(std::FILE* file, const PixelTarget* target, PngState*
     if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (transparentColour) png_set_tRNS_to_alpha(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
     if (kLittleEndian) png_set_bgr(png);
     const bool alphaChannel = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparentColour;
     if (!alphaChannel)
@@ -128,7 +129,7 @@ DecodeStatus decodePngRows(std::FILE* file, const PixelTarget* target, PngState*
 // writes B, G, R, A (or A, R, G, B) rows itself with the same colour conversion, alpha 255.
 
 struct JpegState {
-    jpeg_error_mgr manager;                        // first: the library hands back its address
+    jpeg_error_mgr manager;  // first: the library hands back its address
     std::jmp_buf jump;
     char error[256];
     bool endedEarly;
@@ -169,15 +170,16 @@ DecodeStatus decodeJpegRows(std::FILE* file, const PixelTarget* target, JpegStat
     jpeg_read_header(info, TRUE);
     // Four channels (CMYK) take SDL_image's own path.
     const bool colours = info->num_components == 1 || info->num_components == 3;
-    if (!colours || info->image_width != JDIMENSION(target->width) || info->image_height != JDIMENSION(target->height)) {
+    if (!colours || info->image_width != JDIMENSION(target->width) ||
+        info->image_height != JDIMENSION(target->height)) {
         jpeg_destroy_decompress(info);
         return DecodeStatus::Declined;
     }
     info->out_color_space = kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     info->quantize_colors = FALSE;
     jpeg_start_decompress(info);
-    if (info->output_width != JDIMENSION(target->width) || info->output_height != JDIMENSION(target->height) ||
-        info->output_components != 4) {
+    if (info->output_width != JDIMENSION(target->width) ||
+        info->output_height != JDIMENSION(target->height) || info->output_components != 4) {
         jpeg_destroy_decompress(info);
         return DecodeStatus::Declined;
     }
@@ -220,8 +222,9 @@ DecodeResult decodeIntoArgb(const char* path, PictureKind kind, const PixelTarge
     // general path, which knows every kind.
     unsigned char signature[8] = {};
     const size_t got = std::fread(signature, 1, sizeof signature, file);
-    const bool ofItsKind = kind == PictureKind::Png ? got == 8 && png_sig_cmp(signature, 0, 8) == 0
-                                                    : got >= 2 && signature[0] == 0xFF && signature[1] == 0xD8;
+    const bool ofItsKind = kind == PictureKind::Png
+                               ? got == 8 && png_sig_cmp(signature, 0, 8) == 0
+                               : got >= 2 && signature[0] == 0xFF && signature[1] == 0xD8;
     if (!ofItsKind || std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
         result.status = DecodeStatus::Declined;

@@ -30,7 +30,7 @@ enum class DecodeStatus : uint8_t {
 
 struct DecodeResult {
     DecodeStatus status = DecodeStatus::Failed;
-    bool hasAlpha = false;                         // the picture may have see-through pixels
+    bool hasAlpha = false;  // the picture may have see-through pixels
     char error[256] = {};
 };
 

@@ -2,13 +2,13 @@
 //
 // A PNG or JPEG texture reads only its file's header when it is added (its size, whether it
 // has alpha); the pixels are decoded when a renderer first draws it, and only the device
-// texture keeps them. A software renderer's texture is made and locked first and the decoder
-// writes its rows straight into it (PictureDecoder); other renderers are handed the picture
-// decoded by SDL_image, which is freed as soon as the device texture holds it. The game loads its whole catalogue at
-// start, most of which the first screen never draws. Pictures of other kinds are decoded at
-// once, converted to 32-bit ARGB (the format of the software frames) and kept until their
-// first draw; while many wait, the pixels kept are capped: past the cap a picture keeps only
-// its size and reads the file again when it is first drawn.
+// texture keeps them. For a software renderer the texture is made and locked first and the
+// decoder writes the rows straight into it (PictureDecoder); other renderers are handed the
+// picture as SDL_image decodes it, freed once the device texture holds it. The game loads its
+// whole catalogue at start, most of which the first screen never draws. Pictures of other
+// kinds are decoded at once, converted to 32-bit ARGB (the format of the software frames) and
+// kept until their first draw; while many wait, the pixels kept are capped: past the cap a
+// picture keeps only its size and reads the file again when it is first drawn.
 #include "platform/Texture2D.h"
 
 #include <SDL.h>

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -13,9 +15,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
-#include <png.h>
 
 #include "platform/PictureDecoder.h"
 #include "platform/render_fixture.h"
@@ -30,7 +29,7 @@ struct Pixels {
     bool made = false;
     bool alpha = false;
     int w = 0, h = 0;
-    std::vector<uint8_t> bytes;                    // w * 4 a row, no padding
+    std::vector<uint8_t> bytes;  // w * 4 a row, no padding
 };
 
 Pixels lockedPixels(void* device) {
@@ -98,8 +97,9 @@ std::string firstDifference(const Pixels& a, const Pixels& b) {
     for (size_t i = 0; i < a.bytes.size() && i < b.bytes.size(); ++i)
         if (a.bytes[i] != b.bytes[i]) {
             const size_t px = i / 4;
-            return "pixel (" + std::to_string(px % size_t(a.w)) + ", " + std::to_string(px / size_t(a.w)) + ") byte " +
-                   std::to_string(i % 4) + ": " + std::to_string(a.bytes[i]) + " against " + std::to_string(b.bytes[i]);
+            return "pixel (" + std::to_string(px % size_t(a.w)) + ", " + std::to_string(px / size_t(a.w)) +
+                   ") byte " + std::to_string(i % 4) + ": " + std::to_string(a.bytes[i]) + " against " +
+                   std::to_string(b.bytes[i]);
         }
     return "";
 }
@@ -111,7 +111,7 @@ struct PngKind {
     int colourType;
     int bitDepth;
     bool interlaced;
-    int transparency;                              // 0 none, 1 one clear entry or colour, 2 graded
+    int transparency;  // 0 none, 1 one clear entry or colour, 2 graded
 };
 
 // A sample of channel c at (x, y), of the given bit depth: a pattern that meets every level
@@ -165,13 +165,14 @@ bool writePngRows(std::FILE* f, const PngKind& kind, int w, int h, std::vector<p
 }
 
 void writePng(const std::string& path, const PngKind& kind, int w, int h) {
-    const int channels = kind.colourType == PNG_COLOR_TYPE_RGB         ? 3
-                         : kind.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+    const int channels = kind.colourType == PNG_COLOR_TYPE_RGB          ? 3
+                         : kind.colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                          : kind.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                         : 1;
+                                                                        : 1;
     const int bytesPerSample = kind.bitDepth == 16 ? 2 : 1;
     const int entries = std::min(12, 1 << kind.bitDepth);
-    std::vector<std::vector<png_byte>> data(size_t(h), std::vector<png_byte>(size_t(w * channels * bytesPerSample)));
+    std::vector<std::vector<png_byte>> data(size_t(h),
+                                            std::vector<png_byte>(size_t(w * channels * bytesPerSample)));
     std::vector<png_bytep> rows;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x)
@@ -197,8 +198,8 @@ void writePng(const std::string& path, const PngKind& kind, int w, int h) {
 
 struct JpegKind {
     const char* name;
-    int components;                                // 1 grey, 3 colour, 4 CMYK
-    int sampling;                                  // horizontal and vertical factor of the luma
+    int components;  // 1 grey, 3 colour, 4 CMYK
+    int sampling;    // horizontal and vertical factor of the luma
     bool progressive;
     int restartRows;
 };
@@ -229,7 +230,8 @@ void writeJpeg(const std::string& path, const JpegKind& kind, int w, int h) {
         const int y = int(info.next_scanline);
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < kind.components; ++c)
-                row[size_t(x * kind.components + c)] = JSAMPLE((x * 9 + y * 5 + c * 80 + ((x / 4 + y / 4) % 2) * 90) & 0xFF);
+                row[size_t(x * kind.components + c)] =
+                    JSAMPLE((x * 9 + y * 5 + c * 80 + ((x / 4 + y / 4) % 2) * 90) & 0xFF);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -281,7 +283,7 @@ TEST_F(DecodeTest, EveryPictureOfTheGameDecodesAsTheGeneralPathDoes) {
     int pictures = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(QUORRIN_ASSET_DIR)) {
         const std::string ext = entry.path().extension().string();
-        const PictureKind kind = ext == ".png" ? PictureKind::Png
+        const PictureKind kind = ext == ".png"                       ? PictureKind::Png
                                  : (ext == ".jpg" || ext == ".jpeg") ? PictureKind::Jpeg
                                                                      : PictureKind::Other;
         if (kind == PictureKind::Other) continue;
@@ -303,7 +305,10 @@ TEST_F(DecodeTest, EveryPictureOfTheGameDecodesAsTheGeneralPathDoes) {
 // ---- PNG and JPEG kinds ----------------------------------------------------------------------
 
 TEST_F(DecodeTest, PngKindsDecodeAsTheGeneralPathDoes) {
-    struct Case { PngKind kind; bool direct; };
+    struct Case {
+        PngKind kind;
+        bool direct;
+    };
     const Case cases[] = {
         {{"rgb", PNG_COLOR_TYPE_RGB, 8, false, 0}, true},
         {{"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 0}, true},
@@ -336,18 +341,22 @@ TEST_F(DecodeTest, PngKindsDecodeAsTheGeneralPathDoes) {
     for (const Case& c : cases)
         for (const auto& size : sizes) {
             const std::string file = path("gfx/kind" + std::to_string(n++) + ".png");
-            const std::string label = std::string(c.kind.name) + " " + std::to_string(size[0]) + "x" +
-                                      std::to_string(size[1]);
+            const std::string label =
+                std::string(c.kind.name) + " " + std::to_string(size[0]) + "x" + std::to_string(size[1]);
             writePng(file, c.kind, size[0], size[1]);
             Pixels direct;
             const DecodeResult r = decodeAlone(file, PictureKind::Png, size[0], size[1], direct);
-            EXPECT_EQ(r.status, c.direct ? DecodeStatus::Done : DecodeStatus::Declined) << label << ": " << r.error;
+            EXPECT_EQ(r.status, c.direct ? DecodeStatus::Done : DecodeStatus::Declined)
+                << label << ": " << r.error;
             expectSameAsGeneralPath(file, label);
         }
 }
 
 TEST_F(DecodeTest, JpegKindsDecodeAsTheGeneralPathDoes) {
-    struct Case { JpegKind kind; bool direct; };
+    struct Case {
+        JpegKind kind;
+        bool direct;
+    };
     const Case cases[] = {
         {{"colour 4:2:0", 3, 2, false, 0}, true},
         {{"colour 4:4:4", 3, 1, false, 0}, true},
@@ -361,12 +370,13 @@ TEST_F(DecodeTest, JpegKindsDecodeAsTheGeneralPathDoes) {
     for (const Case& c : cases)
         for (const auto& size : sizes) {
             const std::string file = path("gfx/kind" + std::to_string(n++) + ".jpg");
-            const std::string label = std::string(c.kind.name) + " " + std::to_string(size[0]) + "x" +
-                                      std::to_string(size[1]);
+            const std::string label =
+                std::string(c.kind.name) + " " + std::to_string(size[0]) + "x" + std::to_string(size[1]);
             writeJpeg(file, c.kind, size[0], size[1]);
             Pixels direct;
             const DecodeResult r = decodeAlone(file, PictureKind::Jpeg, size[0], size[1], direct);
-            EXPECT_EQ(r.status, c.direct ? DecodeStatus::Done : DecodeStatus::Declined) << label << ": " << r.error;
+            EXPECT_EQ(r.status, c.direct ? DecodeStatus::Done : DecodeStatus::Declined)
+                << label << ": " << r.error;
             expectSameAsGeneralPath(file, label);
         }
 }
@@ -377,21 +387,29 @@ TEST_F(DecodeTest, JpegKindsDecodeAsTheGeneralPathDoes) {
 // and its pixels are read only when it is drawn.
 struct Damage {
     const char* name;
-    const char* file;                              // the sound picture it is made from
+    const char* file;                                 // the sound picture it is made from
     std::string (*change)(const std::string& sound);  // the file as it is at the first draw
-    bool afterAdding;                              // changed once added (its header was sound)
-    bool draws;                                    // a picture still comes out of it
+    bool afterAdding;                                 // changed once added (its header was sound)
+    bool draws;                                       // a picture still comes out of it
 };
 
-std::string cutInHalf(const std::string& s) { return s.substr(0, s.size() / 2); }
-std::string cutBeforeEnd(const std::string& s) { return s.substr(0, s.size() - 40); }
+std::string cutInHalf(const std::string& s) {
+    return s.substr(0, s.size() / 2);
+}
+std::string cutBeforeEnd(const std::string& s) {
+    return s.substr(0, s.size() - 40);
+}
 std::string flipPixelData(const std::string& s) {
     std::string out = s;
     for (size_t i = out.size() / 2; i < out.size() / 2 + 8; ++i) out[i] = char(out[i] ^ 0x5A);
     return out;
 }
-std::string nothing(const std::string&) { return ""; }
-std::string notAPicture(const std::string&) { return "this is no picture at all, only words"; }
+std::string nothing(const std::string&) {
+    return "";
+}
+std::string notAPicture(const std::string&) {
+    return "this is no picture at all, only words";
+}
 // IHDR declares 300 x 300 (its checksum mended): the pixel data is that of a small picture.
 std::string pngClaimsMore(const std::string& s) {
     std::string out = s;
@@ -412,7 +430,7 @@ std::string jpegClaimsMore(const std::string& s) {
     std::string out = s;
     const size_t sof = out.find("\xFF\xC0");
     if (sof != std::string::npos) {
-        out[sof + 5] = char(0x01);                // height 256 + what it was
+        out[sof + 5] = char(0x01);  // height 256 + what it was
     }
     return out;
 }

@@ -11,15 +11,18 @@
 
 #ifndef __EMSCRIPTEN__
 
-#include <jerror.h>
-#include <jpeglib.h>
-#include <png.h>
-
 #include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+// clang-format on
 
 namespace stage {
 

@@ -4,8 +4,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -15,6 +13,12 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <jpeglib.h>
+#include <png.h>
+// clang-format on
 
 #include "platform/PictureDecoder.h"
 #include "platform/render_fixture.h"

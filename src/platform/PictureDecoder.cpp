@@ -54,8 +54,8 @@ void onPngError(png_structp png, png_const_charp message) {
 }
 
 // Grey pictures with a transparent level, and 16-bit RGB ones with a transparent colour, come
-// out of SDL_image in forms of their own (a two-channel grey surface; a colour key compared
-// with the low bytes of the 16-bit colour): those keep the general path, which gives them.
+// out of SDL_image otherwise than libpng's own transparency makes them (its 16-bit colour key
+// misses the pixels it names): those keep the general path, so they look as they always did.
 bool pngTakenHere(int colourType, int bitDepth, bool transparentColour) {
     if (!transparentColour) return true;
     if (colourType == PNG_COLOR_TYPE_GRAY) return false;

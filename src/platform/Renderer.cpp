@@ -1054,47 +1054,68 @@ void Renderer::executeTriangles(void* texture, const StreakVertex* vertices, siz
 void* Renderer::createDeviceTexture(void* sdlSurface) {
     if (!m_renderer || !sdlSurface) return nullptr;
     SDL_Surface* surface = static_cast<SDL_Surface*>(sdlSurface);
-    SDL_Texture* texture = nullptr;
-    if (m_software) {
-        // Software: ARGB8888 and streaming, so that blendStraight can read its pixels (the
-        // software renderer hands them out without a copy). The picture's pixels are
-        // converted straight into the texture's.
-        texture = SDL_CreateTexture(sdl(m_renderer), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    surface->w, surface->h);
-        if (texture) {
-            void* pixels = nullptr;
-            int pitch = 0;
-            bool filled = false;
-            if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-                if (!surface->format->palette && !SDL_HasColorKey(surface) && !SDL_MUSTLOCK(surface)) {
-                    filled = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
-                                               surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
-                } else if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
-                    // Palettes and colour keys: SDL's surface conversion knows them.
-                    for (int y = 0; y < argb->h; ++y)
-                        SDL_memcpy(static_cast<Uint8*>(pixels) + y * pitch,
-                                   static_cast<const Uint8*>(argb->pixels) + y * argb->pitch, size_t(argb->w) * 4);
-                    SDL_FreeSurface(argb);
-                    filled = true;
-                }
-                SDL_UnlockTexture(texture);
-            }
-            if (!filled) {
-                SDL_DestroyTexture(texture);
-                texture = nullptr;
-            }
+    if (!m_software) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl(m_renderer), surface);
+        if (!texture) {
+            std::fprintf(stderr, "stage: cannot make a texture: %s\n", SDL_GetError());
+            return nullptr;
         }
-        if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    } else {
-        texture = SDL_CreateTextureFromSurface(sdl(m_renderer), surface);
+        // An accelerated window may show pictures scaled to its size: smooth them. Software
+        // frames (off-screen and windows) keep nearest sampling: exact pixels, and SDL's fast path.
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        m_serials[texture] = ++m_nextSerial;
+        return texture;
+    }
+    // Software: the picture's pixels are converted straight into the texture's.
+    void* pixels = nullptr;
+    int pitch = 0;
+    void* texture = createLockedTexture(surface->w, surface->h, pixels, pitch);
+    if (!texture) return nullptr;
+    bool filled = false;
+    if (!surface->format->palette && !SDL_HasColorKey(surface) && !SDL_MUSTLOCK(surface)) {
+        filled = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                                   SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+    } else if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+        // Palettes and colour keys: SDL's surface conversion knows them.
+        for (int y = 0; y < argb->h; ++y)
+            SDL_memcpy(static_cast<Uint8*>(pixels) + y * pitch,
+                       static_cast<const Uint8*>(argb->pixels) + y * argb->pitch, size_t(argb->w) * 4);
+        SDL_FreeSurface(argb);
+        filled = true;
+    }
+    if (!filled) std::fprintf(stderr, "stage: cannot make a texture: %s\n", SDL_GetError());
+    return unlockTexture(texture, filled);
+}
+
+void* Renderer::createLockedTexture(int width, int height, void*& pixels, int& pitch) {
+    pixels = nullptr;
+    pitch = 0;
+    if (!m_renderer || !m_software || width <= 0 || height <= 0) return nullptr;
+    // ARGB8888 and streaming, so that blendStraight can read its pixels (the software
+    // renderer hands them out without a copy, and locking gives the same memory).
+    SDL_Texture* texture = SDL_CreateTexture(sdl(m_renderer), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             width, height);
+    if (texture && SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
     }
     if (!texture) {
         std::fprintf(stderr, "stage: cannot make a texture: %s\n", SDL_GetError());
+        pixels = nullptr;
+        pitch = 0;
+    }
+    return texture;
+}
+
+void* Renderer::unlockTexture(void* device, bool filled) {
+    if (!device) return nullptr;
+    SDL_Texture* texture = static_cast<SDL_Texture*>(device);
+    SDL_UnlockTexture(texture);
+    if (!filled) {
+        SDL_DestroyTexture(texture);
         return nullptr;
     }
-    // An accelerated window may show pictures scaled to its size: smooth them. Software frames
-    // (off-screen and windows) keep nearest sampling: exact pixels, and SDL's fast path.
-    if (!m_software) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     m_serials[texture] = ++m_nextSerial;
     return texture;
 }

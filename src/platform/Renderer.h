@@ -94,6 +94,12 @@ public:
 
     // Device textures of this renderer from SDL_Surface pixels.
     void* createDeviceTexture(void* sdlSurface);
+    // Software renderers: a new ARGB8888 texture of w x h pixels, locked, and its pixels, for
+    // a picture decoded straight into it (null when it cannot be made, or on other renderers).
+    // Made and unlocked on the thread that draws; the pixels may be written on any thread in
+    // between. Unlocking keeps the texture when it was filled and destroys it otherwise.
+    void* createLockedTexture(int width, int height, void*& pixels, int& pitch);
+    void* unlockTexture(void* device, bool filled);
     void destroyDeviceTexture(void* device);
 
     // Saves the last drawn frame as a PNG file, written whole or not at all; false, with one

@@ -1,12 +1,14 @@
 // Pictures and the cache that shares them.
 //
 // A PNG or JPEG texture reads only its file's header when it is added (its size, whether it
-// has alpha); the pixels are decoded when a renderer first draws it, straight into the device
-// texture, and only the device texture keeps them. The game loads its whole catalogue at
-// start, most of which the first screen never draws. Pictures of other kinds are decoded at
-// once, converted to 32-bit ARGB (the format of the software frames) and kept until their
-// first draw; while many wait, the pixels kept are capped: past the cap a picture keeps only
-// its size and reads the file again when it is first drawn.
+// has alpha); the pixels are decoded when a renderer first draws it, and only the device
+// texture keeps them. For a software renderer the texture is made and locked first and the
+// decoder writes the rows straight into it (PictureDecoder); other renderers are handed the
+// picture as SDL_image decodes it, freed once the device texture holds it. The game loads its
+// whole catalogue at start, most of which the first screen never draws. Pictures of other
+// kinds are decoded at once, converted to 32-bit ARGB (the format of the software frames) and
+// kept until their first draw; while many wait, the pixels kept are capped: past the cap a
+// picture keeps only its size and reads the file again when it is first drawn.
 #include "platform/Texture2D.h"
 
 #include <SDL.h>
@@ -22,6 +24,7 @@
 #include <thread>
 
 #include "platform/FileUtils.h"
+#include "platform/PictureDecoder.h"
 #include "platform/Renderer.h"
 
 namespace stage {
@@ -117,25 +120,32 @@ constexpr bool kHasThreads = false;
 constexpr bool kHasThreads = true;
 #endif
 
-enum class Probe { Unknown, Known, TooLarge };
+// The browser build has no PNG or JPEG library of its own: SDL_image decodes every picture.
+#ifdef __EMSCRIPTEN__
+constexpr bool kDecodesDirectly = false;
+#else
+constexpr bool kDecodesDirectly = true;
+#endif
+
+enum class Probe { Unknown, Png, Jpeg, TooLarge };
 
 // Size and alpha of a PNG or JPEG without decoding it; Unknown for other files, TooLarge (with
 // the IMG error set) for one larger than the game can draw.
 Probe probePicture(const std::string& path, int& w, int& h, bool& alpha) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return Probe::Unknown;
-    bool known = probePng(f, w, h, alpha);
-    if (!known) {
+    Probe kind = probePng(f, w, h, alpha) ? Probe::Png : Probe::Unknown;
+    if (kind == Probe::Unknown) {
         std::rewind(f);
-        known = probeJpeg(f, w, h, alpha);
+        if (probeJpeg(f, w, h, alpha)) kind = Probe::Jpeg;
     }
     std::fclose(f);
-    if (!known) return Probe::Unknown;
+    if (kind == Probe::Unknown) return Probe::Unknown;
     if (uint32_t(w) > kMaxPictureSide || uint32_t(h) > kMaxPictureSide) {
         IMG_SetError("too large: %d x %d pixels, at most %u on a side", w, h, unsigned(kMaxPictureSide));
         return Probe::TooLarge;
     }
-    return Probe::Known;
+    return kind;
 }
 
 // Decodes a picture whose header allows it.
@@ -180,7 +190,8 @@ bool Texture2D::load() {
     bool probedAlpha = false;
     const Probe probe = probePicture(m_path, w, h, probedAlpha);
     if (probe == Probe::TooLarge) return false;
-    if (probe == Probe::Known) {
+    m_kind = probe == Probe::Png ? PictureKind::Png : probe == Probe::Jpeg ? PictureKind::Jpeg : PictureKind::Other;
+    if (probe != Probe::Unknown) {
         // The pixels are read when the picture is first drawn.
         freeSurface();
         m_width = w;
@@ -250,6 +261,58 @@ bool Texture2D::needsDecoding(const Renderer& renderer) const {
     return !(m_device && m_deviceGeneration == renderer.getGeneration()) && !m_broken && !m_surface;
 }
 
+// A picture on its way into a locked device texture.
+struct Texture2D::DirectDecode {
+    void* device = nullptr;                        // locked until finishDirectDecode
+    std::string path;
+    PictureKind kind{};
+    PixelTarget target;
+    DecodeResult result;
+};
+
+bool Texture2D::beginDirectDecode(Renderer& renderer, DirectDecode& decode) {
+    if (!kDecodesDirectly || !renderer.isSoftware() || m_kind == PictureKind::Other || m_surface || m_broken ||
+        m_width <= 0 || m_height <= 0)
+        return false;
+    releaseDevice();
+    void* pixels = nullptr;
+    int pitch = 0;
+    decode.device = renderer.createLockedTexture(m_width, m_height, pixels, pitch);
+    if (!decode.device) return false;
+    decode.path = m_path;
+    decode.kind = m_kind;
+    decode.target = PixelTarget{static_cast<unsigned char*>(pixels), pitch, m_width, m_height};
+    return true;
+}
+
+void Texture2D::runDirectDecode(DirectDecode& decode) {
+#ifdef __EMSCRIPTEN__
+    decode.result.status = DecodeStatus::Declined;
+#else
+    decode.result = decodeIntoArgb(decode.path.c_str(), decode.kind, decode.target);
+#endif
+}
+
+void* Texture2D::finishDirectDecode(Renderer& renderer, DirectDecode& decode) {
+    m_drawnInPass = TextureCache::getInstance()->currentDrawPass();
+    m_drawnAt = TextureCache::getInstance()->currentDrawTime();
+    const DecodeStatus status = decode.result.status;
+    void* device = renderer.unlockTexture(decode.device, status == DecodeStatus::Done);
+    decode.device = nullptr;
+    if (status == DecodeStatus::Failed) {
+        m_broken = true;
+        reportMissing(m_path, decode.result.error);
+        return nullptr;
+    }
+    // Not the picture its header promised when it was added (the file changed since), or a
+    // kind SDL_image reads its own way: read it the general way.
+    if (status == DecodeStatus::Declined) return readAndUpload(renderer, nullptr);
+    if (!m_pixelsPending) ++m_loadCount;           // the pixels of the last load are read once
+    m_pixelsPending = false;
+    m_hasAlpha = decode.result.hasAlpha;
+    return adoptDevice(renderer, device);
+}
+
 void Texture2D::prepareTogether(Renderer& renderer, const std::vector<Texture2D*>& textures) {
     std::vector<Texture2D*> toRead;
     for (Texture2D* t : textures)
@@ -259,22 +322,36 @@ void Texture2D::prepareTogether(Renderer& renderer, const std::vector<Texture2D*
         for (Texture2D* t : toRead) t->deviceTexture(renderer);
         return;
     }
-    // Worker threads decode (the decoders keep no shared state); this thread makes each device
-    // texture as soon as its picture is decoded, in order, so that few decoded pictures wait.
-    std::vector<SDL_Surface*> decoded(toRead.size(), nullptr);
-    std::vector<char> ready(toRead.size(), 0);
+    // Worker threads decode (the decoders keep no shared state): each picture straight into
+    // its device texture, made and locked here before they start, or else into a surface of
+    // its own, from which this thread makes the device texture. This thread finishes them in
+    // order as they are done, so that few decoded surfaces wait; no locked texture is drawn or
+    // freed before its worker is done with it.
+    struct Job {
+        DirectDecode direct;
+        bool isDirect = false;
+        SDL_Surface* surface = nullptr;
+        bool ready = false;
+    };
+    std::vector<Job> jobs(toRead.size());
+    for (size_t i = 0; i < toRead.size(); ++i) jobs[i].isDirect = toRead[i]->beginDirectDecode(renderer, jobs[i].direct);
     std::mutex mutex;
     std::condition_variable done;
     size_t next = 0;
     auto work = [&] {
         std::unique_lock<std::mutex> lock(mutex);
-        while (next < toRead.size()) {
+        while (next < jobs.size()) {
             const size_t i = next++;
+            Job& job = jobs[i];
             lock.unlock();
-            SDL_Surface* surface = decodePicture(toRead[i]->m_path);
+            SDL_Surface* surface = nullptr;
+            if (job.isDirect)
+                runDirectDecode(job.direct);
+            else
+                surface = decodePicture(toRead[i]->m_path);
             lock.lock();
-            decoded[i] = surface;
-            ready[i] = 1;
+            job.surface = surface;
+            job.ready = true;
             done.notify_all();
         }
         lock.unlock();
@@ -282,15 +359,17 @@ void Texture2D::prepareTogether(Renderer& renderer, const std::vector<Texture2D*
     };
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);         // the decoders' set-up, here and not on the workers
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < std::min<size_t>(toRead.size(), 3); ++i) threads.emplace_back(work);
-    for (size_t i = 0; i < toRead.size(); ++i) {
-        SDL_Surface* surface;
+    for (size_t i = 0; i < std::min<size_t>(jobs.size(), 3); ++i) threads.emplace_back(work);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        Job& job = jobs[i];
         {
             std::unique_lock<std::mutex> lock(mutex);
-            done.wait(lock, [&] { return ready[i] != 0; });
-            surface = decoded[i];
+            done.wait(lock, [&] { return job.ready; });
         }
-        toRead[i]->deviceTexture(renderer, surface);
+        if (job.isDirect)
+            toRead[i]->finishDirectDecode(renderer, job.direct);
+        else
+            toRead[i]->deviceTexture(renderer, job.surface);
     }
     for (std::thread& t : threads) t.join();
 }
@@ -308,29 +387,45 @@ void* Texture2D::deviceTexture(Renderer& renderer, void* decodedSurface) {
         if (given) SDL_FreeSurface(given);
         if (m_broken) return nullptr;
     }
-    if (!m_surface) {
-        // Not read yet, dropped after an earlier upload or over the budget: read the file
-        // (again), and keep the pixels just long enough to upload them.
-        SDL_Surface* decoded = given ? given : decodePicture(m_path);
-        if (!decoded) {
-            m_broken = true;
-            reportMissing(m_path, IMG_GetError());
-            return nullptr;
-        }
-        if (!m_pixelsPending) ++m_loadCount;  // the pixels of the last load are read once
-        m_pixelsPending = false;
-        m_width = decoded->w;
-        m_height = decoded->h;
-        m_hasAlpha = surfaceHasAlpha(decoded);
-        m_device = renderer.createDeviceTexture(decoded);
-        SDL_FreeSurface(decoded);
-    } else {
-        m_device = renderer.createDeviceTexture(m_surface);
-        if (m_device) {
+    if (m_surface) {
+        void* device = renderer.createDeviceTexture(m_surface);
+        if (device) {
             freeSurface();
             m_pixelsPending = false;
         }
+        return adoptDevice(renderer, device);
     }
+    if (!given) {
+        DirectDecode direct;
+        if (beginDirectDecode(renderer, direct)) {
+            runDirectDecode(direct);
+            return finishDirectDecode(renderer, direct);
+        }
+    }
+    return readAndUpload(renderer, given);
+}
+
+void* Texture2D::readAndUpload(Renderer& renderer, void* decodedSurface) {
+    // Not read yet, dropped after an earlier upload or over the budget: read the file (again),
+    // and keep the pixels just long enough to upload them.
+    SDL_Surface* decoded = decodedSurface ? static_cast<SDL_Surface*>(decodedSurface) : decodePicture(m_path);
+    if (!decoded) {
+        m_broken = true;
+        reportMissing(m_path, IMG_GetError());
+        return nullptr;
+    }
+    if (!m_pixelsPending) ++m_loadCount;           // the pixels of the last load are read once
+    m_pixelsPending = false;
+    m_width = decoded->w;
+    m_height = decoded->h;
+    m_hasAlpha = surfaceHasAlpha(decoded);
+    void* device = renderer.createDeviceTexture(decoded);
+    SDL_FreeSurface(decoded);
+    return adoptDevice(renderer, device);
+}
+
+void* Texture2D::adoptDevice(Renderer& renderer, void* device) {
+    m_device = device;
     if (!m_device) return nullptr;
     m_deviceOwner = &renderer;
     m_deviceGeneration = renderer.getGeneration();

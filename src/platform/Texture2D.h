@@ -7,6 +7,7 @@
 // texture; they are read from the file again when a renderer of another generation needs them.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 namespace stage {
 
 class Renderer;
+enum class PictureKind : uint8_t;
 
 class Texture2D : public Ref {
 public:
@@ -47,6 +49,14 @@ private:
     static Texture2D* createWithFile(const std::string& fullPath, const std::string& shownName);
     bool load();
     void* deviceTexture(Renderer& renderer, void* decodedSurface);  // takes the surface
+    // A PNG or JPEG drawn by a software renderer is decoded straight into its locked device
+    // texture: begun and finished on the drawing thread, decoded on any.
+    struct DirectDecode;
+    bool beginDirectDecode(Renderer& renderer, DirectDecode& decode);
+    static void runDirectDecode(DirectDecode& decode);
+    void* finishDirectDecode(Renderer& renderer, DirectDecode& decode);
+    void* readAndUpload(Renderer& renderer, void* decodedSurface);  // takes the surface
+    void* adoptDevice(Renderer& renderer, void* device);
     void releaseDevice();
     void freeSurface();
 
@@ -57,6 +67,7 @@ private:
     void* m_device = nullptr;
     Renderer* m_deviceOwner = nullptr;
     unsigned m_deviceGeneration = 0;
+    PictureKind m_kind{};                          // what its header said it is
     bool m_hasAlpha = false;
     bool m_broken = false;                         // the file could not be read: do not retry
     bool m_pixelsPending = false;                  // loaded, pixels not read since

@@ -197,9 +197,9 @@ DecodeStatus decodeJpegRows(std::FILE* file, const PixelTarget* target, JpegStat
     jpeg_finish_decompress(info);
     jpeg_destroy_decompress(info);
     if (state->endedEarly) {
-        // libjpeg paints what is missing grey and carries on: a cut file is a damaged one.
+        // libjpeg paints what is missing grey and carries on, as SDL_image's loader does: the
+        // picture is drawn as it comes out (the same on every path), and said to be damaged.
         setError(state->error, "damaged JPEG", "the file ends before its last pixel");
-        return DecodeStatus::Failed;
     }
     return DecodeStatus::Done;
 }
@@ -242,6 +242,7 @@ DecodeResult decodeIntoArgb(const char* path, PictureKind kind, const PixelTarge
         jpeg_decompress_struct info;
         result.status = decodeJpegRows(file, &target, &state, &info);
         result.hasAlpha = false;
+        result.damaged = result.status == DecodeStatus::Done && state.endedEarly;
         std::memcpy(result.error, state.error, sizeof result.error);
     }
     std::fclose(file);

@@ -31,6 +31,7 @@ enum class DecodeStatus : uint8_t {
 struct DecodeResult {
     DecodeStatus status = DecodeStatus::Failed;
     bool hasAlpha = false;  // the picture may have see-through pixels
+    bool damaged = false;   // Done, but part of the file was missing: error says what
     char error[256] = {};
 };
 

@@ -50,6 +50,13 @@ void reportMissing(const std::string& shownName, const char* reason) {
     std::fprintf(stderr, "stage: cannot load picture %s (%s)\n", shownName.c_str(), reason);
 }
 
+// One console line per picture drawn although part of its file is missing.
+void reportDamaged(const std::string& shownName, const char* reason) {
+    static std::set<std::string>* reported = new std::set<std::string>();
+    if (reported->insert(shownName).second)
+        std::fprintf(stderr, "stage: picture %s is damaged (%s): drawn as far as it goes\n", shownName.c_str(), reason);
+}
+
 TextureCache* s_cache = nullptr;
 
 uint32_t bigEndian32(const unsigned char* p) {
@@ -307,6 +314,7 @@ void* Texture2D::finishDirectDecode(Renderer& renderer, DirectDecode& decode) {
     // Not the picture its header promised when it was added (the file changed since), or a
     // kind SDL_image reads its own way: read it the general way.
     if (status == DecodeStatus::Declined) return readAndUpload(renderer, nullptr);
+    if (decode.result.damaged) reportDamaged(m_path, decode.result.error);
     if (!m_pixelsPending) ++m_loadCount;           // the pixels of the last load are read once
     m_pixelsPending = false;
     m_hasAlpha = decode.result.hasAlpha;

@@ -1,6 +1,7 @@
 // Pictures decoded straight into their textures: the pixels equal what SDL_image's picture
 // gives once converted to ARGB8888, byte for byte, for every picture of the game and for the
-// PNG and JPEG kinds the files may be; damaged files are counted broken with one line.
+// PNG and JPEG kinds the files may be; damaged files are counted broken with one line (a JPEG cut
+// short is drawn as far as it goes, as before, and said to be damaged).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -397,6 +398,10 @@ struct Damage {
     bool draws;                                       // a picture still comes out of it
 };
 
+bool isJpeg(const Damage& c) {
+    return std::string(c.file).ends_with(".jpg");
+}
+
 std::string cutInHalf(const std::string& s) {
     return s.substr(0, s.size() / 2);
 }
@@ -457,8 +462,8 @@ TEST_F(DecodeTest, DamagedFilesAreBrokenWithOneLineEach) {
         {"png whose header grew too large", "sound.png", pngClaimsTooMuch, true, false},
         {"png emptied", "sound.png", nothing, true, false},
         {"png turned into words", "sound.png", notAPicture, true, false},
-        {"jpeg cut in its pixel data", "sound.jpg", cutInHalf, false, false},
-        {"jpeg whose header claims more rows", "sound.jpg", jpegClaimsMore, false, false},
+        {"jpeg cut in its pixel data", "sound.jpg", cutInHalf, false, true},
+        {"jpeg whose header claims more rows", "sound.jpg", jpegClaimsMore, false, true},
         {"jpeg with a bad table", "sound.jpg", jpegBadTable, false, false},
         {"jpeg emptied", "sound.jpg", nothing, true, false},
         {"png as it was", "sound.png", [](const std::string& s) { return s; }, true, true},
@@ -494,6 +499,17 @@ TEST_F(DecodeTest, DamagedFilesAreBrokenWithOneLineEach) {
             const size_t at = err.find(line);
             if (cases[i].draws) {
                 EXPECT_EQ(at, std::string::npos) << label << "\n" << err;
+                // A JPEG cut short is drawn as the general path draws it (the missing rows
+                // grey), and said once to be damaged.
+                const std::string damaged = "stage: picture " + files[i] + " is damaged (";
+                const bool cut = isJpeg(cases[i]) && !cases[i].afterAdding;
+                EXPECT_EQ(err.find(damaged) != std::string::npos, cut) << label << "\n" << err;
+                if (cut) {
+                    EXPECT_EQ(err.find(damaged, err.find(damaged) + 1), std::string::npos) << label << ": said twice";
+                    const Pixels got = lockedPixels(textures[i]->deviceTexture(*m_renderer));
+                    const Pixels expected = referencePixels(*m_renderer, files[i]);
+                    EXPECT_TRUE(got.bytes == expected.bytes) << label << ": " << firstDifference(got, expected);
+                }
                 continue;
             }
             ASSERT_NE(at, std::string::npos) << label << "\n" << err;

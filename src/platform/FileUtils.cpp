@@ -49,11 +49,14 @@ mode_t currentUmask() {
     return mask;
 }
 
+}  // namespace
+
 // Every byte into fd, however many calls it takes.
-bool writeAll(int fd, const std::string& bytes) {
+bool FileUtils::writeAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -63,8 +66,6 @@ bool writeAll(int fd, const std::string& bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string FileUtils::chooseAssetRoot(const char* environment, const std::string& buildTree,
                                        const std::string& installed) {
@@ -139,6 +140,12 @@ bool FileUtils::isInMissingStore(const std::string& fullPath) const {
 }
 
 bool FileUtils::writeWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
+    return writeWholeFileWith(
+        path, [&bytes](int fd, std::string&) { return writeAll(fd, bytes.data(), bytes.size()); }, error);
+}
+
+bool FileUtils::writeWholeFileWith(const std::string& path, const std::function<bool(int, std::string&)>& write,
+                                   std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target(path);
@@ -158,13 +165,14 @@ bool FileUtils::writeWholeFile(const std::string& path, const std::string& bytes
             error = std::strerror(errno);
             return false;
         }
-        const bool written = writeAll(fd, bytes);
+        std::string why;
+        const bool written = write(fd, why);
         const int writeErrno = errno;
         if (::close(fd) != 0 && written) {
             error = std::strerror(errno);
             return false;
         }
-        if (!written) error = std::strerror(writeErrno);
+        if (!written) error = why.empty() ? std::strerror(writeErrno) : why;
         return written;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -174,7 +182,8 @@ bool FileUtils::writeWholeFile(const std::string& path, const std::string& bytes
         error = std::strerror(errno);
         return false;
     }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    std::string why;
+    bool ok = write(fd, why) && ::fsync(fd) == 0;
     int failure = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -188,7 +197,7 @@ bool FileUtils::writeWholeFile(const std::string& path, const std::string& bytes
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        error = std::strerror(failure);
+        error = why.empty() ? std::strerror(failure) : why;
     }
     return ok;
 }

@@ -1129,33 +1129,54 @@ void Renderer::destroyDeviceTexture(void* device) {
 
 namespace {
 
-// A PNG encoded into memory: the file is written only once it is whole (FileUtils).
-Sint64 memorySize(SDL_RWops* rw) { return Sint64(static_cast<std::string*>(rw->hidden.unknown.data1)->size()); }
-Sint64 memorySeek(SDL_RWops* rw, Sint64 offset, int whence) {
-    const Sint64 end = memorySize(rw);
-    return (whence == RW_SEEK_CUR || whence == RW_SEEK_END) && offset == 0 ? end : -1;
+// A PNG written onto a file descriptor as the encoder makes it (FileUtils keeps it in a
+// temporary file until it is whole), not gathered in memory first.
+struct PngSink {
+    int fd;
+    Sint64 written;
+    int failure;                                   // errno of the first failed write
+};
+Sint64 sinkSize(SDL_RWops* rw) { return static_cast<PngSink*>(rw->hidden.unknown.data1)->written; }
+Sint64 sinkSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    return (whence == RW_SEEK_CUR || whence == RW_SEEK_END) && offset == 0 ? sinkSize(rw) : -1;
 }
-size_t memoryRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
-size_t memoryWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
-    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+size_t sinkRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t sinkWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    PngSink* sink = static_cast<PngSink*>(rw->hidden.unknown.data1);
+    if (sink->failure) return 0;
+    if (!FileUtils::writeAll(sink->fd, data, size * count)) {
+        sink->failure = errno ? errno : EIO;
+        return 0;
+    }
+    sink->written += Sint64(size * count);
     return count;
 }
-int memoryClose(SDL_RWops* rw) {
+int sinkClose(SDL_RWops* rw) {
     SDL_FreeRW(rw);
     return 0;
 }
 
-bool encodePng(SDL_Surface* surface, std::string& png) {
+bool writePng(SDL_Surface* surface, int fd, std::string& why) {
+    PngSink sink{fd, 0, 0};
     SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return false;
+    if (!rw) {
+        why = SDL_GetError();
+        return false;
+    }
     rw->type = SDL_RWOPS_UNKNOWN;
-    rw->size = memorySize;
-    rw->seek = memorySeek;
-    rw->read = memoryRead;
-    rw->write = memoryWrite;
-    rw->close = memoryClose;
-    rw->hidden.unknown.data1 = &png;
-    return IMG_SavePNG_RW(surface, rw, 1) == 0;
+    rw->size = sinkSize;
+    rw->seek = sinkSeek;
+    rw->read = sinkRead;
+    rw->write = sinkWrite;
+    rw->close = sinkClose;
+    rw->hidden.unknown.data1 = &sink;
+    if (IMG_SavePNG_RW(surface, rw, 1) == 0 && !sink.failure) return true;
+    if (sink.failure) {
+        errno = sink.failure;                      // the reason is the file's
+    } else {
+        why = SDL_GetError();
+    }
+    return false;
 }
 
 }  // namespace
@@ -1175,33 +1196,33 @@ bool Renderer::saveFrame(const std::string& pngPath, std::string& error) {
     if (m_recording) resolve();
     settle();
     flush();
-    bool encoded = false;
-    std::string png;
     // The PNG writer takes RGBA bytes as they are and would convert anything else into a
     // copy of the frame: an off-screen frame is turned into that order in place and back.
     if (m_surface) {
         SDL_Surface* frame = static_cast<SDL_Surface*>(m_surface);
-        swapRedAndBlue(frame);
         SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels, frame->w, frame->h, 32, frame->pitch,
                                                                SDL_PIXELFORMAT_ABGR8888);
-        encoded = rgba && encodePng(rgba, png);
-        if (rgba) SDL_FreeSurface(rgba);
-        swapRedAndBlue(frame);
-    } else {
-        SDL_Surface* shot =
-            SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ABGR8888);
-        if (shot) {
-            encoded = SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels,
-                                           shot->pitch) == 0 &&
-                      encodePng(shot, png);
-            SDL_FreeSurface(shot);
+        if (!rgba) {
+            error = SDL_GetError();
+            return false;
         }
+        swapRedAndBlue(frame);
+        const bool saved = FileUtils::writeWholeFileWith(
+            pngPath, [rgba](int fd, std::string& why) { return writePng(rgba, fd, why); }, error);
+        swapRedAndBlue(frame);
+        SDL_FreeSurface(rgba);
+        return saved;
     }
-    if (!encoded) {
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!shot || SDL_RenderReadPixels(sdl(m_renderer), nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) != 0) {
         error = SDL_GetError();
+        if (shot) SDL_FreeSurface(shot);
         return false;
     }
-    return FileUtils::writeWholeFile(pngPath, png, error);
+    const bool saved = FileUtils::writeWholeFileWith(
+        pngPath, [shot](int fd, std::string& why) { return writePng(shot, fd, why); }, error);
+    SDL_FreeSurface(shot);
+    return saved;
 }
 
 Color4B Renderer::readPixel(int x, int y) {

@@ -54,6 +54,10 @@ AudioEngine* AudioEngine::getInstance() {
     return s_instance;
 }
 
+AudioEngine* AudioEngine::existingInstance() {
+    return s_instance;
+}
+
 void AudioEngine::destroyInstance() {
     if (!s_instance) return;
     s_instance->closeDevice();
@@ -104,6 +108,8 @@ void AudioEngine::closeDevice() {
     for (auto& [path, music] : m_musics)
         if (music) Mix_FreeMusic(static_cast<Mix_Music*>(music));
     m_chunks.clear();
+    m_effectBytes.clear();
+    m_effectPlayedAt.clear();
     m_musics.clear();
     m_musicBytes.clear();
     Mix_CloseAudio();
@@ -135,19 +141,63 @@ void AudioEngine::log(const char* what, const std::string& file, float volume) {
     m_log.push_back(std::move(entry));
 }
 
-// Loaded once per file; a file that cannot be read is remembered as such (null) and stays silent.
+namespace {
+
+// The whole file, or nothing.
+std::vector<unsigned char> readWhole(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+        const Sint64 size = SDL_RWsize(file);
+        if (size > 0 && size < (Sint64(1) << 30)) {
+            bytes.resize(size_t(size));
+            if (SDL_RWread(file, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
+        }
+        SDL_RWclose(file);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Decoded from the file's bytes, which stay for a decoding again after the effect was let go;
+// a file that cannot be read or decoded is remembered as such (null) and stays silent.
 void* AudioEngine::chunkFor(const std::string& fullPath) {
     if (!m_device) return nullptr;
     auto found = m_chunks.find(fullPath);
     if (found != m_chunks.end()) return found->second;
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char>& bytes = m_effectBytes[fullPath];
+    if (bytes.empty() && !claimPrefetched(fullPath, bytes)) bytes = readWhole(fullPath);
     Mix_Chunk* chunk = nullptr;
-    if (!claimPrefetched(fullPath, bytes))
-        chunk = Mix_LoadWAV(fullPath.c_str());
-    else if (!bytes.empty())
+    if (!bytes.empty())
         chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);  // decoded into its own buffer
+    if (!chunk) m_effectBytes.erase(fullPath);
     m_chunks[fullPath] = chunk;
     return chunk;
+}
+
+void AudioEngine::releaseEffectsNotPlayedSince(double time) {
+    if (!m_device) return;
+    std::set<Mix_Chunk*> sounding;
+    for (int channel = 0, n = Mix_AllocateChannels(-1); channel < n; ++channel)
+        if (Mix_Playing(channel)) sounding.insert(Mix_GetChunk(channel));
+    for (auto it = m_chunks.begin(); it != m_chunks.end();) {
+        Mix_Chunk* chunk = static_cast<Mix_Chunk*>(it->second);
+        const auto played = m_effectPlayedAt.find(it->first);
+        const bool resting = played == m_effectPlayedAt.end() || played->second < time;
+        // A file that could not be read stays remembered as silent.
+        if (chunk && resting && !sounding.count(chunk)) {
+            Mix_FreeChunk(chunk);
+            it = m_chunks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t AudioEngine::decodedEffectCount() const {
+    size_t n = 0;
+    for (const auto& entry : m_chunks) n += entry.second != nullptr;
+    return n;
 }
 
 void* AudioEngine::musicFor(const std::string& fullPath) {
@@ -228,16 +278,8 @@ void AudioEngine::loaderLoop() {
         m_queue.pop_front();
         const std::string path = m_loading;
         lock.unlock();
-        std::vector<unsigned char> bytes;
-        bool ok = false;
-        if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
-            const Sint64 size = SDL_RWsize(file);
-            if (size > 0 && size < (Sint64(1) << 30)) {
-                bytes.resize(size_t(size));
-                ok = SDL_RWread(file, bytes.data(), 1, bytes.size()) == bytes.size();
-            }
-            SDL_RWclose(file);
-        }
+        std::vector<unsigned char> bytes = readWhole(path);
+        const bool ok = !bytes.empty();
         lock.lock();
         if (ok)
             m_read[path].swap(bytes);
@@ -271,8 +313,10 @@ void AudioEngine::preloadEffect(const std::string& path) {
 
 int AudioEngine::playEffect(const std::string& path, bool loop) {
     log("effect", path);
-    auto* chunk = static_cast<Mix_Chunk*>(chunkFor(FileUtils::getInstance()->fullPathForFilename(path)));
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    auto* chunk = static_cast<Mix_Chunk*>(chunkFor(full));
     if (!chunk) return -1;
+    m_effectPlayedAt[full] = Director::getInstance()->getTotalTime();
     return Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
 }
 

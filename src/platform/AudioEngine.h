@@ -7,8 +7,10 @@
 // Preloading only queues a sound: once the first frame is drawn (startPrefetch) a loader
 // thread reads the queued files into memory, in order, so that no frame waits on the disk.
 // A sound is decoded to the device's format when it is first played (only the sounds that
-// are played take that room) and kept; one asked for before the loader has read it is read at
-// once (or, when the loader is on it, waited for), so nothing sounds later than it is asked for.
+// are played take that room); one asked for before the loader has read it is read at once (or,
+// when the loader is on it, waited for), so nothing sounds later than it is asked for. An
+// effect that has not been played for a while is let go again (the director asks every
+// second): its file's bytes stay, so the next play decodes it anew without the disk.
 #pragma once
 
 #include <condition_variable>
@@ -37,6 +39,7 @@ struct AudioLogEntry {
 class AudioEngine {
 public:
     static AudioEngine* getInstance();
+    static AudioEngine* existingInstance();        // null when none was made
     // Closes the device and forgets everything, the log too; the next getInstance starts anew.
     static void destroyInstance();
     // Opens the audio device; false (one console line) when there is none. Optional: every
@@ -53,6 +56,11 @@ public:
     // The mixer channel, or -1 when nothing sounds (no device, unreadable file).
     int playEffect(const std::string& path, bool loop = false);
     void stopAllEffects();
+    // Lets go of the decoded effects last played before `time` (director time) that no channel
+    // plays now. The director calls it once a second with kEffectRestSeconds ago.
+    static constexpr double kEffectRestSeconds = 5;
+    void releaseEffectsNotPlayedSince(double time);
+    size_t decodedEffectCount() const;             // effects held decoded now
     void setEffectsVolume(float v);                // volumes are clamped to 0..1
     float getEffectsVolume() const { return m_effectsVolume; }
 
@@ -100,6 +108,8 @@ private:
 
     bool m_device = false;
     std::map<std::string, void*> m_chunks;         // Mix_Chunk* by full path
+    std::map<std::string, std::vector<unsigned char>> m_effectBytes;  // the files of decoded effects
+    std::map<std::string, double> m_effectPlayedAt;  // director time of each effect's last play
     std::map<std::string, void*> m_musics;         // Mix_Music* by full path
     std::set<std::string> m_pendingEffects, m_pendingMusics;  // preloaded with no device yet
     std::map<std::string, std::vector<unsigned char>> m_musicBytes;  // what a Mix_Music streams from

@@ -182,6 +182,12 @@ void Director::mainLoop(float dt) {
         TextureCache::getInstance()->removeUnusedTextures();
         m_trimPictures = true;
     }
+    // Effects not played for a while leave memory as pictures do (decoded again when played).
+    if (m_totalTime - m_lastSoundTrimTime >= 1) {
+        m_lastSoundTrimTime = m_totalTime;
+        if (AudioEngine* audio = AudioEngine::existingInstance())
+            audio->releaseEffectsNotPlayedSince(m_totalTime - AudioEngine::kEffectRestSeconds);
+    }
     if (m_renderer) {
         drawScene(*m_renderer);
         // Sounds asked to be preloaded are decoded once the first frame is out.
@@ -230,6 +236,7 @@ void Director::purge() {
     m_ended = false;
     m_trimPictures = false;
     m_lastTrimTime = 0;
+    m_lastSoundTrimTime = 0;
     m_displayStats = false;
 }
 

@@ -89,6 +89,7 @@ private:
     bool m_sceneLeft = false;                      // a scene went away this frame
     bool m_trimPictures = false;                   // the next drawn frame says which pictures stay
     double m_lastTrimTime = 0;                     // when pictures not drawn lately were last let go
+    double m_lastSoundTrimTime = 0;                // and effects not played lately
 };
 
 }  // namespace stage

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/AudioEngine.h"
 #include "platform/Director.h"
 #include "platform/FileUtils.h"
@@ -241,5 +243,49 @@ TEST_F(AudioTest, closing_with_sounds_still_queued_loses_nothing) {
     audio->preloadEffect(full("sfx/Ready.ogg"));
     audio->startPrefetch();
     EXPECT_GE(audio->playEffect(full("sfx/Ready.ogg")), 0);
+    audio->closeDevice();
+}
+
+// Effects not played for a while are let go, except one still sounding; played again, they are
+// decoded anew from the bytes kept, even when the file has gone since.
+TEST_F(AudioTest, effects_at_rest_are_let_go_and_decoded_again_without_the_disk) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+    char folder[] = "/tmp/quorrin-audio-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string copy = std::string(folder) + "/Ready.ogg";
+    {
+        std::FILE* in = std::fopen(full("sfx/Ready.ogg").c_str(), "rb");
+        std::FILE* out = std::fopen(copy.c_str(), "wb");
+        ASSERT_TRUE(in && out);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) std::fwrite(buffer, 1, n, out);
+        std::fclose(in);
+        std::fclose(out);
+    }
+    stage::Director* director = stage::Director::getInstance();
+    const double start = director->getTotalTime();
+    EXPECT_GE(audio->playEffect(copy), 0);
+    EXPECT_GE(audio->playEffect(full("sfx/Move.ogg")), 0);
+    EXPECT_GE(audio->playEffect(full("sfx/bonus_1.ogg"), true), 0);
+    audio->playEffect(full("sfx/no-such-file.ogg"));
+    EXPECT_EQ(audio->decodedEffectCount(), 3u);
+
+    audio->releaseEffectsNotPlayedSince(start);    // all played since: all stay
+    EXPECT_EQ(audio->decodedEffectCount(), 3u);
+    std::remove(copy.c_str());
+    rmdir(folder);
+    // The director lets go of those at rest as time passes (the device plays in real time, so
+    // the short ones are stopped here): not the looping one, which still sounds.
+    audio->stopAllEffects();
+    EXPECT_GE(audio->playEffect(full("sfx/bonus_1.ogg"), true), 0);
+    for (int i = 0; i < int((AudioEngine::kEffectRestSeconds + 2) * 60); ++i) director->mainLoop(1.0f / 60);
+    EXPECT_EQ(audio->decodedEffectCount(), 1u);
+    EXPECT_GE(audio->playEffect(copy), 0) << "decoded again from the bytes kept";
+    EXPECT_EQ(audio->playEffect(full("sfx/no-such-file.ogg")), -1);
+    EXPECT_EQ(audio->decodedEffectCount(), 2u);
+    audio->stopAllEffects();
+    audio->releaseEffectsNotPlayedSince(director->getTotalTime() + 1);
+    EXPECT_EQ(audio->decodedEffectCount(), 0u);
     audio->closeDevice();
 }

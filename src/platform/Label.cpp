@@ -21,14 +21,24 @@ namespace stage {
 
 namespace {
 
-// Fonts stay open for the life of the process (a handful of files and sizes).
+// A font file is opened once and stays open for the life of the process; its sizes are set on
+// it as labels use them (TTF_SetFontSize gives the glyphs a font opened at that size would).
+// One open font per file and size would keep a face and a glyph cache for each of the dozen
+// sizes the screens use.
+struct OpenFont {
+    TTF_Font* font = nullptr;
+    int points = 0;                                // the size set on it now
+};
+
+std::map<std::string, OpenFont>& openFonts() {
+    static std::map<std::string, OpenFont>* fonts = new std::map<std::string, OpenFont>();
+    return *fonts;
+}
+
 TTF_Font* sharedFont(const std::string& path, int size) {
-    static std::map<std::pair<std::string, int>, TTF_Font*>* fonts =
-        new std::map<std::pair<std::string, int>, TTF_Font*>();
     static std::set<std::string>* reported = new std::set<std::string>();
-    auto key = std::make_pair(path, size);
-    auto found = fonts->find(key);
-    if (found != fonts->end()) return found->second;
+    auto found = openFonts().find(path);
+    if (found != openFonts().end()) return found->second.font;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         if (reported->insert("").second)
             std::fprintf(stderr, "stage: cannot start the text engine: %s\n", TTF_GetError());
@@ -41,7 +51,17 @@ TTF_Font* sharedFont(const std::string& path, int size) {
                          path.empty() ? "no file name" : TTF_GetError());
         return nullptr;  // asked again next time: the file may come
     }
-    fonts->emplace(key, font);
+    openFonts().emplace(path, OpenFont{font, size});
+    return font;
+}
+
+// The shared font of path at the given size, for the calls that follow.
+TTF_Font* fontAt(const std::string& path, void* handle, int size) {
+    TTF_Font* font = static_cast<TTF_Font*>(handle);
+    if (!font) return nullptr;
+    auto found = openFonts().find(path);
+    if (found == openFonts().end() || found->second.font != font) return font;
+    if (found->second.points != size && TTF_SetFontSize(font, size) == 0) found->second.points = size;
     return font;
 }
 
@@ -75,8 +95,7 @@ bool Label::initLabel(const std::string& text, const std::string& fontFile, floa
     m_anchorPoint = Vec2(0.5f, 0.5f);
     m_fontPath = FileUtils::getInstance()->fullPathForFilename(fontFile);
     m_fontSize = fontSize;
-    const int points = std::max(1, int(std::lround(fontSize)));
-    m_font = sharedFont(m_fontPath, points);
+    m_font = sharedFont(m_fontPath, points());
     m_text = text;
     m_dirty = true;
     measure();
@@ -108,8 +127,12 @@ bool Label::isEmptyPicture() const {
     return !m_surface && !m_device;
 }
 
+int Label::points() const {
+    return std::max(1, int(std::lround(m_fontSize)));
+}
+
 void Label::measure() {
-    TTF_Font* font = static_cast<TTF_Font*>(m_font);
+    TTF_Font* font = fontAt(m_fontPath, m_font, points());
     if (!font || m_text.empty()) {
         setContentSize(Size());
         return;
@@ -156,7 +179,7 @@ void Label::renderIfDirty() {
     m_dirty = false;
     releasePicture();
     m_pictureWidth = m_pictureHeight = 0;
-    TTF_Font* font = static_cast<TTF_Font*>(m_font);
+    TTF_Font* font = fontAt(m_fontPath, m_font, points());
     if (!font || m_text.empty()) return;
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* picture;

@@ -40,7 +40,8 @@ protected:
     std::string m_text, m_fontPath;
     float m_fontSize = 0;
     TextAlignment m_alignment = TextAlignment::Center;
-    void* m_font = nullptr;                        // shared font handle
+    void* m_font = nullptr;                        // shared font handle (one per file)
+    int points() const;                            // the size the font is set to for this label
     void* m_surface = nullptr;                     // rendered text
     void* m_device = nullptr;
     Renderer* m_deviceOwner = nullptr;

@@ -1,6 +1,10 @@
 // Labels: measured at once, rendered only when the text changes, tinted by their colour.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <SDL_ttf.h>
 
 #include "platform/render_fixture.h"
 
@@ -176,3 +180,53 @@ TEST_F(LabelTest, DrawsAgainAfterTheRendererLostItsTextures) {
 }
 
 }  // namespace
+
+// Labels of several sizes share one open font: whichever size was set on it last, a label is
+// measured and drawn as one alone at its own size, each time its text changes.
+TEST_F(LabelTest, SizesSharingTheFontDrawAsLabelsAlone) {
+    struct Case {
+        const char* text;
+        float size;
+    };
+    const Case cases[] = {{"Speed: 10", 32}, {"BEST", 55}, {"Time Remain: 12", 22}, {"0123456789", 45}};
+    // Alone: a frame with one label, its text set twice so that it renders after the others too.
+    std::vector<std::pair<Size, Ink>> alone;
+    for (const Case& c : cases) {
+        Label* label = Label::create(c.text, kFont, c.size);
+        m_root->addChild(label);
+        label->setPosition(360, 640);
+        drawFrame();
+        alone.emplace_back(label->getContentSize(), inkOf(label));
+        label->removeFromParent();
+    }
+    // Together, made and changed in turn, each drawn alone again after the others were made.
+    std::vector<Label*> labels;
+    for (const Case& c : cases) labels.push_back(Label::create("x", kFont, c.size));
+    for (size_t round = 0; round < 2; ++round)
+        for (size_t i = 0; i < labels.size(); ++i) labels[i]->setString(round ? cases[i].text : "y");
+    for (size_t i = 0; i < labels.size(); ++i) {
+        m_root->addChild(labels[i]);
+        labels[i]->setPosition(360, 640);
+        drawFrame();
+        const Ink ink = inkOf(labels[i]);
+        EXPECT_EQ(labels[i]->getContentSize().width, alone[i].first.width) << cases[i].text;
+        EXPECT_EQ(labels[i]->getContentSize().height, alone[i].first.height) << cases[i].text;
+        EXPECT_EQ(ink.count, alone[i].second.count) << cases[i].text;
+        EXPECT_EQ(ink.minX, alone[i].second.minX) << cases[i].text;
+        EXPECT_EQ(ink.maxX, alone[i].second.maxX) << cases[i].text;
+        EXPECT_EQ(ink.minY, alone[i].second.minY) << cases[i].text;
+        EXPECT_EQ(ink.maxY, alone[i].second.maxY) << cases[i].text;
+        labels[i]->removeFromParent();
+    }
+    // A size asked of the shared font measures as a font opened at that size does.
+    for (const Case& c : cases) {
+        TTF_Font* reference = TTF_OpenFont(kFont, int(c.size));
+        ASSERT_NE(reference, nullptr);
+        int w = 0, h = 0;
+        TTF_SizeUTF8(reference, c.text, &w, &h);
+        TTF_CloseFont(reference);
+        Label* label = Label::create(c.text, kFont, c.size);
+        EXPECT_EQ(label->getContentSize().width, float(w)) << c.text;
+        EXPECT_EQ(label->getContentSize().height, float(h)) << c.text;
+    }
+}

@@ -4,7 +4,10 @@
 #   debian_sources_init WORKDIR     sets $apt_dir and $apt_opts; reads the lists when a day old
 #   debian_sources_have_lists       true when package lists are there (fresh or old)
 #   debian_source_version PKG       the version apt would fetch now
+#   debian_source_versions NAME     fills the associative array version[] for $source_packages,
+#                                   NAME prefixing its messages; fails when one has none
 #   debian_source_fetch DIR PKG V   fetches and unpacks PKG V into DIR once
+#   debian_source_fetch_all DIR NAME  the same for every one of $source_packages
 #   debian_source_folder DIR PKG V  the unpacked folder of PKG V in DIR
 
 debian_sources_init() {
@@ -43,6 +46,22 @@ debian_sources_have_lists() {
 debian_source_version() {
   apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null |
     awk -v p="$1" '/^Package: /{pkg=$2} /^Version: /{if (pkg==p) print $2}' | sort -V | tail -1
+}
+
+debian_source_versions() {
+  local p v
+  for p in "${source_packages[@]}"; do
+    v=$(debian_source_version "$p")
+    [ -n "$v" ] || { echo "$1: no source package $p" >&2; return 1; }
+    version[$p]=$v
+  done
+}
+
+debian_source_fetch_all() {
+  local p
+  for p in "${source_packages[@]}"; do
+    debian_source_fetch "$1" "$p" "${version[$p]}" || { echo "$2: cannot fetch $p" >&2; return 1; }
+  done
 }
 
 debian_source_fetch() {

@@ -49,13 +49,9 @@ if ! debian_sources_have_lists; then
 fi
 
 declare -A version
+debian_source_versions native-libs || exit 1
 key=$against
-for p in "${source_packages[@]}"; do
-  v=$(debian_source_version "$p")
-  [ -n "$v" ] || { echo "native-libs: no source package $p" >&2; exit 1; }
-  version[$p]=$v
-  key+="-${p}_$v"
-done
+for p in "${source_packages[@]}"; do key+="-${p}_${version[$p]}"; done
 key=$(echo "$key" | tr -c 'A-Za-z0-9._+\n-' '_')
 prefix=$cache_root/native-libs-$key
 if [ -f "$prefix/complete" ]; then
@@ -65,9 +61,7 @@ if [ -f "$prefix/complete" ]; then
 fi
 
 src=$work/src
-for p in "${source_packages[@]}"; do
-  debian_source_fetch "$src" "$p" "${version[$p]}" || { echo "native-libs: cannot fetch $p" >&2; exit 1; }
-done
+debian_source_fetch_all "$src" native-libs || exit 1
 mixer_src=$(debian_source_folder "$src" libsdl2-mixer "${version[libsdl2-mixer]}")
 image_src=$(debian_source_folder "$src" libsdl2-image "${version[libsdl2-image]}")
 

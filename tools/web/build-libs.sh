@@ -38,11 +38,7 @@ fi
 
 # The version of each source package, as apt would fetch it now.
 declare -A version
-for p in "${source_packages[@]}"; do
-  v=$(debian_source_version "$p")
-  [ -n "$v" ] || { echo "build-libs: no source package $p" >&2; exit 1; }
-  version[$p]=$v
-done
+debian_source_versions build-libs || exit 1
 emcc_version=$(emcc -dumpversion 2>/dev/null || echo unknown)
 key="emcc${emcc_version}"
 for p in "${source_packages[@]}"; do key+="-${p}_${version[$p]}"; done
@@ -57,9 +53,7 @@ fi
 
 # ---- fetching the sources -------------------------------------------------------------------
 src=$work/src
-for p in "${source_packages[@]}"; do
-  debian_source_fetch "$src" "$p" "${version[$p]}" || { echo "build-libs: cannot fetch $p" >&2; exit 1; }
-done
+debian_source_fetch_all "$src" build-libs || exit 1
 folder() { debian_source_folder "$src" "$1" "${version[$1]}" || exit 1; }
 sdl_src=$(folder libsdl2)
 image_src=$(folder libsdl2-image)

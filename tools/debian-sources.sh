@@ -9,6 +9,7 @@
 #   debian_source_fetch DIR PKG V   fetches and unpacks PKG V into DIR once
 #   debian_source_fetch_all DIR NAME  the same for every one of $source_packages
 #   debian_source_folder DIR PKG V  the unpacked folder of PKG V in DIR
+#   newest_complete_prefix START    the newest folder named START* holding a "complete" stamp
 
 debian_sources_init() {
   apt_dir=$1/apt
@@ -80,4 +81,10 @@ debian_source_folder() {
   local d=$1/$2-$upstream
   [ -d "$d" ] || { echo "no unpacked source for $2 in $1" >&2; return 1; }
   echo "$d"
+}
+
+newest_complete_prefix() {
+  ls -1dt "$1"* 2>/dev/null | while read -r d; do
+    [ -f "$d/complete" ] && { echo "$d"; break; }
+  done || true
 }

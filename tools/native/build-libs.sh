@@ -37,8 +37,7 @@ against=$(echo "$against" | tr -c 'A-Za-z0-9._+\n-' '_')
 source_packages=(libsdl2-mixer libsdl2-image)
 debian_sources_init "$work"
 if ! debian_sources_have_lists; then
-  last=$(ls -1dt "$cache_root"/native-libs-"$against"-* 2>/dev/null | while read -r d; do
-           [ -f "$d/complete" ] && { echo "$d"; break; }; done || true)
+  last=$(newest_complete_prefix "$cache_root/native-libs-$against-")
   if [ -n "$last" ]; then
     echo "native-libs: no source package lists; reusing $last"
     echo "$last"

@@ -25,8 +25,7 @@ source "$(dirname "$0")/../debian-sources.sh"
 debian_sources_init "$work"
 if ! debian_sources_have_lists; then
   emcc_version=$(emcc -dumpversion 2>/dev/null || echo unknown)
-  last=$(ls -1dt "$cache_root"/web-libs-emcc"$emcc_version"-* 2>/dev/null | while read -r d; do
-           [ -f "$d/complete" ] && { echo "$d"; break; }; done || true)
+  last=$(newest_complete_prefix "$cache_root/web-libs-emcc$emcc_version-")
   if [ -n "$last" ]; then
     echo "build-libs: no source package lists; reusing $last"
     echo "$last"

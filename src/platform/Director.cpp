@@ -140,6 +140,19 @@ Vec2 Director::getVisibleOrigin() const {
     return view->getVisibleOrigin();
 }
 
+Rect Director::getVisibleRect() const {
+    const Vec2 origin = getVisibleOrigin();
+    const Size size = getVisibleSize();
+    return Rect(origin.x, origin.y, size.width, size.height);
+}
+
+Rect Director::getSafeRect() const {
+    const GLView* view = viewOf(m_glView);
+    const Size design = view->getDesignResolutionSize();
+    if (design.width <= 0 || design.height <= 0 || view->getFrameSize().width <= 0) return getVisibleRect();
+    return view->getSafeRect();
+}
+
 // ---- frames ---------------------------------------------------------------------------------
 
 // One frame: the pending scene change, the fade, actions, per-frame then interval steps, the

@@ -42,6 +42,8 @@ public:
     Size getWinSize() const;                       // the design canvas once set, else 720 x 1280
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
+    Rect getVisibleRect() const;                   // the whole screen in design points (see GLView)
+    Rect getSafeRect() const;                      // the screen clear of notches and gesture bars
     Scene* getRunningScene() const { return m_runningScene; }
     Scene* getNextScene() const { return m_nextScene; }
     bool isInTransition() const;

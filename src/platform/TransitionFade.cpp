@@ -81,9 +81,17 @@ void TransitionFade::visit(Renderer& renderer, const AffineTransform& parentTran
     if (half > 0) veil = firstHalf ? m_elapsed / half : 1.0f - (m_elapsed - half) / half;
     if (shown) shown->visit(renderer, parentTransform, parentOpacity);
     const auto alpha = static_cast<uint8_t>(std::clamp(veil, 0.0f, 1.0f) * 255.0f + 0.5f);
-    if (alpha > 0)
-        renderer.fillRect(Director::getInstance()->getWinSize(), parentTransform,
-                          Color4B(m_color.r, m_color.g, m_color.b, alpha));
+    // The veil covers the canvas, and the whole screen where that reaches past the canvas.
+    if (alpha > 0) {
+        Director* director = Director::getInstance();
+        const Size win = director->getWinSize();
+        const Rect visible = director->getVisibleRect();
+        const float left = std::min(0.0f, visible.getMinX()), bottom = std::min(0.0f, visible.getMinY());
+        const Rect screen(left, bottom, std::max(win.width, visible.getMaxX()) - left,
+                          std::max(win.height, visible.getMaxY()) - bottom);
+        const AffineTransform atScreen = parentTransform.concat(AffineTransform{1, 0, 0, 1, screen.origin.x, screen.origin.y});
+        renderer.fillRect(screen.size, atScreen, Color4B(m_color.r, m_color.g, m_color.b, alpha));
+    }
 }
 
 }  // namespace stage

@@ -19,6 +19,7 @@
 #include "platform/Ref.h"
 #include "platform/Renderer.h"
 #include "platform/Scheduler.h"
+#include "platform/ScreenFit.h"
 #include "platform/Sprite.h"
 #include "platform/Texture2D.h"
 #include "platform/Touch.h"

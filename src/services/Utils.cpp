@@ -58,7 +58,9 @@ int Utils::findBCNN(int a, int b) {
 float Utils::getRatio() {
     stage::GLView* view = stage::Director::getInstance()->getOpenGLView();
     if (!view) view = stage::GLView::getInstance();
-    const stage::Size frame = view->getFrameSize();
+    // Taller than 16:9 or wider than 4:3, the view keeps the nearer of those shapes whole and
+    // reports a frame of that shape, so every screen lays out as it does there.
+    const stage::Size frame = view->getLayoutFrameSize();
     const int w = static_cast<int>(frame.width);
     const int h = static_cast<int>(frame.height);
     // No frame yet: the design canvas's own shape rather than a division by zero.

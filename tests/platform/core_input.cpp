@@ -125,6 +125,75 @@ TEST(GLViewTest, no_border_conversion_of_frame_pixels_to_design_points) {
     stage::Director::getInstance()->purge();
 }
 
+// Taller than 16:9 the canvas fills the width and the extra height is split above and below;
+// wider than 4:3 the middle 960 points of its height fill the height and the extra width is
+// split left and right. The layout frame is then the nearer kept shape.
+TEST(GLViewTest, tall_and_near_square_frames_keep_the_nearest_shape_whole) {
+    struct Case {
+        float fw, fh, scale;
+        Rect visible;
+        Size layout;
+    };
+    const Case cases[] = {
+        {720, 1280, 1.0f, {0, 0, 720, 1280}, {720, 1280}},
+        {768, 1024, 1024.0f / 960, {0, 160, 720, 960}, {768, 1024}},
+        {1080, 2400, 1.5f, {0, -160, 720, 1600}, {720, 1280}},
+        {1080, 2520, 1.5f, {0, -200, 720, 1680}, {720, 1280}},
+        {1170, 2532, 1.625f, {0, 2532 / -3.25f + 640, 720, 2532 / 1.625f}, {720, 1280}},
+        {1768, 2208, 2.3f, {360 - 1768 / 4.6f, 160, 1768 / 2.3f, 960}, {768, 1024}},
+        {1000, 1000, 1000.0f / 960, {-120, 160, 960, 960}, {768, 1024}},
+        {1200, 1920, 1.6666666f, {0, 64, 720, 1152}, {1200, 1920}},
+    };
+    GLView* view = GLView::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fw << "x" << c.fh);
+        view->setFrameSize(c.fw, c.fh);
+        view->setDesignResolutionSize(720, 1280, ResolutionPolicy::NoBorder);
+        EXPECT_NEAR(view->getScaleX(), c.scale, 1e-4f);
+        const Rect v = view->getVisibleRect();
+        EXPECT_NEAR(v.origin.x, c.visible.origin.x, 1e-2f);
+        EXPECT_NEAR(v.origin.y, c.visible.origin.y, 1e-2f);
+        EXPECT_NEAR(v.size.width, c.visible.size.width, 1e-2f);
+        EXPECT_NEAR(v.size.height, c.visible.size.height, 1e-2f);
+        EXPECT_EQ(view->getLayoutFrameSize().width, c.layout.width);
+        EXPECT_EQ(view->getLayoutFrameSize().height, c.layout.height);
+        // Drawing and touches agree: the frame's corners are the visible rectangle's.
+        const Vec2 topLeft = view->frameToDesign(0, 0);
+        EXPECT_NEAR(topLeft.x, v.getMinX(), 1e-2f);
+        EXPECT_NEAR(topLeft.y, v.getMaxY(), 1e-2f);
+    }
+    stage::Director::getInstance()->purge();
+}
+
+// Insets shrink the rectangle the canvas is fitted to; the visible rectangle stays the whole
+// frame, so backgrounds still reach the edges. Insets of a phone of 390 x 844 CSS pixels at a
+// pixel ratio of 3 (47 px at the top, 34 at the bottom); and a 16:9 frame that a notch makes
+// 5:3, which then lays out as 5:3.
+TEST(GLViewTest, safe_area_insets_keep_the_canvas_clear_of_notch_and_gesture_bar) {
+    GLView* view = GLView::getInstance();
+    view->setFrameSize(1170, 2532);
+    view->setSafeAreaInsets(0, 141, 0, 102);
+    view->setDesignResolutionSize(720, 1280, ResolutionPolicy::NoBorder);
+    const Rect safe = view->getSafeRect(), visible = view->getVisibleRect();
+    EXPECT_NEAR(view->getScaleX(), 1.625f, 1e-4f);
+    EXPECT_NEAR(safe.getMinY(), visible.getMinY() + 102 / 1.625f, 1e-2f);
+    EXPECT_NEAR(safe.getMaxY(), visible.getMaxY() - 141 / 1.625f, 1e-2f);
+    EXPECT_LE(safe.getMinY(), 0.01f);
+    EXPECT_GE(safe.getMaxY(), 1279.99f);
+    EXPECT_NEAR(view->designToFrame(Vec2(0, 1280)).y, 141 + (2532 - 243 - 1280 * 1.625f) / 2, 1e-2f);
+
+    view->setFrameSize(1080, 1920);
+    view->setSafeAreaInsets(0, 120, 0, 0);
+    EXPECT_EQ(view->getLayoutFrameSize().width, 1080);
+    EXPECT_EQ(view->getLayoutFrameSize().height, 1800);
+    EXPECT_NEAR(view->getSafeRect().getMaxY(), 1240, 1e-2f);
+    EXPECT_NEAR(view->getVisibleRect().getMaxY(), 1240 + 80, 1e-2f);
+
+    view->setSafeAreaInsets(0, 0, 0, 0);
+    EXPECT_EQ(view->getLayoutFrameSize().height, 1920);
+    stage::Director::getInstance()->purge();
+}
+
 TEST_F(InputTest, touches_reach_layers_in_design_points) {
     m_view->setFrameSize(1080, 1800);
     m_view->setDesignResolutionSize(720, 1280, ResolutionPolicy::NoBorder);

@@ -9,8 +9,6 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/quorrin.6
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The AppStream entry that software centres list, with the version and web address filled in.
-set(QUORRIN_WEB_URL "https://quorrin.example" CACHE STRING
-    "Web address of the game: the metainfo's home page; its screenshots are under docs/shots/ there")
 set(QUORRIN_PROJECT_LICENSE "LicenseRef-proprietary" CACHE STRING "SPDX licence of the game, for the metainfo")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/com.brastovel.quorrin.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/com.brastovel.quorrin.metainfo.xml @ONLY)

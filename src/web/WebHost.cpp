@@ -54,10 +54,7 @@ EM_JS(void, styleCanvas, (double left, double top, double width, double height),
 });
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
-    if (WebHost* host = WebHost::instance()) {
-        if (event->hidden) host->toBackground();
-        else host->toForeground();
-    }
+    if (WebHost* host = WebHost::instance()) host->setHidden(event->hidden);
     return 0;
 }
 
@@ -283,6 +280,25 @@ void WebHost::toForeground() {
     m_background = false;
     m_lastTime = -1;                               // the hidden time is not played
     if (stage::Application* app = stage::Application::getInstance()) app->applicationWillEnterForeground();
+}
+
+void WebHost::setHidden(bool hidden) {
+    m_hidden = hidden;
+    if (m_hidden || m_covered) toBackground();
+    else toForeground();
+}
+
+// A game in play pauses as it does when the page loses the focus, and everything stops as for
+// a hidden page until the cover goes.
+void WebHost::setCovered(bool covered) {
+    if (covered && !m_covered) {
+        cancelTouches();
+        releaseKeys();
+        if (GamePlayLayer* play = GamePlayLayer::gamePlayLayer) play->pauseForFocusLoss();
+    }
+    m_covered = covered;
+    if (m_hidden || m_covered) toBackground();
+    else toForeground();
 }
 
 // ---- frames ----------------------------------------------------------------------------------

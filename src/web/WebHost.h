@@ -2,7 +2,7 @@
 // canvas, launches the game with the canvas's pixel size, runs frames of 1/60 s with a capped
 // catch-up from the browser's animation frames, turns every finger into its own touch (and the
 // mouse into one), the keyboard into the game's keys as the desktop does, and a hidden page
-// into the game's background.
+// into the game's background, and so a game the page covers (a phone turned on its side).
 //
 // The canvas: it fills the viewport when the viewport stands upright; a viewport lying on its
 // side gets an upright canvas in its middle, between bars. Its backing store is its CSS size
@@ -49,6 +49,8 @@ public:
     bool unlockAudio();                            // the first gesture: the sound device
     void toBackground();
     void toForeground();
+    void setHidden(bool hidden);                   // the page's visibility
+    void setCovered(bool covered);                 // the page covers the game (a turned phone)
     long frameCount() const { return m_frames; }
     stage::Renderer* renderer() const { return m_renderer.get(); }
 
@@ -71,6 +73,8 @@ private:
     std::set<stage::Key> m_heldKeys;
     bool m_mouseDown = false;
     bool m_background = false;
+    bool m_hidden = false;                         // the background is either of these
+    bool m_covered = false;
     bool m_firstFrameTold = false;
     bool m_exitTold = false;
     long m_frames = 0;

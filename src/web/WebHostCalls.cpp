@@ -8,27 +8,58 @@
 #include "platform/Director.h"
 #include "screens/RecordsLayer.h"
 
+#ifndef QUORRIN_WEB_URL
+#define QUORRIN_WEB_URL "https://quorrin.example"
+#endif
+
 namespace web {
 
 namespace {
 
-bool isWebLink(const char* url) {
-    return std::strncmp(url, "https://", 8) == 0 || std::strncmp(url, "http://", 7) == 0;
-}
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // A new tab that cannot reach back into the game's page.
 EM_JS(void, openInNewTab, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
 
+// The tab opens once the game's frame is over, unless the exit is confirmed before then.
+EM_JS(void, openInNewTabSoon, (const char* url), {
+    var link = UTF8ToString(url);
+    if (Module.quorrinWallTimer) clearTimeout(Module.quorrinWallTimer);
+    Module.quorrinWallTimer = setTimeout(function() {
+        Module.quorrinWallTimer = 0;
+        window.open(link, '_blank', 'noopener');
+    }, 0);
+});
+
+EM_JS(void, forgetNewTab, (), {
+    if (Module.quorrinWallTimer) clearTimeout(Module.quorrinWallTimer);
+    Module.quorrinWallTimer = 0;
+});
+
 }  // namespace
+
+const char* gameWebAddress() { return QUORRIN_WEB_URL; }
+
+const char* browserLinkFor(const char* url) {
+    if (!url) return nullptr;
+    if (startsWith(url, "https://") || startsWith(url, "http://")) return url;
+    if (startsWith(url, "market://") || startsWith(url, "itms-apps://")) return gameWebAddress();
+    return nullptr;
+}
 
 void WebHostCalls::openLeaderBoard() { RecordsLayer::showOnTitle(); }
 
 void WebHostCalls::openURL(const char* url) {
     std::printf("quorrin: link %s\n", url);
-    if (isWebLink(url)) openInNewTab(url);
+    if (const char* link = browserLinkFor(url)) openInNewTab(link);
 }
 
+void WebHostCalls::showPromotionWall(int) { openInNewTabSoon(gameWebAddress()); }
+
 // The game ends at its next frame; the host then asks the page to leave (Module.onExitGame).
-void WebHostCalls::exitConfirmed() { stage::Director::getInstance()->end(); }
+void WebHostCalls::exitConfirmed() {
+    forgetNewTab();
+    stage::Director::getInstance()->end();
+}
 
 }  // namespace web

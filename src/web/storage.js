@@ -4,11 +4,12 @@
 // on, and one console line says the progress will not be kept.
 //
 // Also here: writing the folder back after each change (Module.quorrinSyncStore, coalesced so
-// that at most one write runs and at most one waits), and opening the sound device at the
+// that at most one write runs and at most one waits), asking for persistent storage at the
+// first write, and opening the sound device at the
 // first gesture (browsers start audio only from a touch, a click or a key).
 var Module = typeof Module !== 'undefined' ? Module : {};
 
-Module.quorrinStorage = {persistent: false, syncing: false, again: false};
+Module.quorrinStorage = {persistent: false, syncing: false, again: false, keepAsked: false, kept: null, writes: 0};
 
 // SDL and the host name the canvas "#canvas"; the page's canvas is <canvas id="game">.
 Module.preRun = [].concat(Module.preRun || [], [function quorrinFindCanvas() {
@@ -45,11 +46,36 @@ Module.preRun = [].concat(Module.preRun || [], [function quorrinMountStore() {
 // write, and a request while a write runs is kept for one more write after it.
 Module.quorrinSyncStore = function() {
   var storage = Module.quorrinStorage;
-  if (!storage.persistent || storage.scheduled) return;
+  if (!storage.persistent) return;
+  quorrinAskToKeep();
+  if (storage.scheduled) return;
   if (storage.syncing) { storage.again = true; return; }
   storage.scheduled = true;
   setTimeout(function() { storage.scheduled = false; quorrinWriteStore(); }, 0);
 };
+
+// A browser may clear a site's storage when space runs low unless the site was granted
+// persistent storage: the page asks once, when the player's progress is first saved (before,
+// there is nothing to lose). storage.kept says what the browser answered (null until then).
+function quorrinAskToKeep() {
+  var storage = Module.quorrinStorage;
+  if (storage.keepAsked) return;
+  storage.keepAsked = true;
+  storage.kept = null;
+  var browserStorage = typeof navigator !== 'undefined' ? navigator.storage : null;
+  if (!browserStorage || typeof browserStorage.persist !== 'function') {
+    storage.kept = false;
+    return;
+  }
+  var already = typeof browserStorage.persisted === 'function' ? browserStorage.persisted() : Promise.resolve(false);
+  already.then(function(persisted) { return persisted || browserStorage.persist(); }).then(function(granted) {
+    storage.kept = !!granted;
+    if (!granted) console.log('quorrin: the browser did not grant persistent storage; it may clear the progress when space runs low');
+  }, function(err) {
+    storage.kept = false;
+    console.log('quorrin: persistent storage could not be asked for (' + (err && err.message || err) + ')');
+  });
+}
 
 // Calls done once every write asked for so far has reached IndexedDB (the page may be left then).
 Module.quorrinWhenStored = function(done) {
@@ -68,6 +94,7 @@ function quorrinStoreSettled() {
 function quorrinWriteStore() {
   var storage = Module.quorrinStorage;
   storage.syncing = true;
+  storage.writes++;
   FS.syncfs(false, function(err) {
     storage.syncing = false;
     if (err && !storage.reported) {

@@ -283,6 +283,167 @@ export const tests = [
     },
   },
   {
+    name: 'backs-in-a-burst',
+    about: 'backs 0 ms apart, and backs while the page is busy, all reach the game and the page stays',
+    async run(ctx) {
+      const { page, game } = await openGame(ctx);
+      await game.waitFrames(120);
+      const href = await page.evaluate('location.href');
+      const mark = (await game.audioLog()).length;
+      // Two at once: the exit popup opens and closes again.
+      await page.evaluate('history.back(); history.back();');
+      await page.waitFor('quorrinPage.backs === 2', 5000, 'both backs to reach the game');
+      await game.waitFrames(30);
+      let shot = await ctx.saveShot('two-backs', (await game.picture()).bytes);
+      ctx.expect(await page.evaluate('location.href') === href, 'two backs at once should keep the page', shot);
+      // The popup slides in (one sound), and out again on its no (a click, two sounds).
+      const lines = (await game.audioLog()).slice(mark);
+      const count = (re) => lines.filter((l) => re.test(l)).length;
+      ctx.expect(count(/ effect sfx\/Move\.ogg/) === 3 && count(/ effect sfx\/SelectSound\.ogg/) === 1,
+        `the two backs should open the exit popup and close it again: ${lines.join('; ')}`, shot);
+      // Three backs 150 ms apart inside one long task: none can be answered before it ends.
+      await page.evaluate(`setTimeout(() => {
+          const busy = (ms) => { const end = performance.now() + ms; while (performance.now() < end); };
+          history.back(); busy(150); history.back(); busy(150); history.back(); busy(150);
+        }, 0)`);
+      await page.waitFor('quorrinPage.backs === 5', 5000, 'the three backs of the long task to reach the game');
+      await game.waitFrames(30);
+      shot = await ctx.saveShot('backs-in-a-long-task', (await game.picture()).bytes);
+      ctx.expect(await page.evaluate('location.href') === href, 'backs during a long task should keep the page', shot);
+      const state = await page.evaluate('history.state');
+      ctx.expect(state && state.quorrin === 'game' && state.depth === 8, `the page should stand on its top entry again: ${JSON.stringify(state)}`, shot);
+      // One more back opens the exit popup, and its yes still leaves, past every entry.
+      await game.waitFrames(60);
+      const before = await page.evaluate('history.length');
+      const last = (await game.audioLog()).length;
+      await page.evaluate('history.back()');
+      await game.waitLog(/^\S+ effect sfx\/Move\.ogg/, last, 5000);
+      await game.waitFrames(50);
+      await game.tap(AT.exitYes, { settle: false });
+      await page.waitFor(`location.href !== ${JSON.stringify(href)} || !document.getElementById('message').hidden`, 5000, 'the page to leave on the exit popup\'s yes');
+      ctx.expect(before >= 9, `the page should keep its spare entries (history length ${before})`);
+    },
+  },
+  {
+    name: 'turned-phone-asks-upright',
+    about: 'a touch phone on its side is asked to stand upright and its game pauses; a wide desktop window is not',
+    async run(ctx) {
+      const { page, game } = await openGame(ctx, { query: `?seed=${SEED}&start=classic` });
+      await closeFirstHelp(game, 0);
+      await game.waitFrames(30);
+      const mark = (await game.audioLog()).length;
+      await page.emulate({ width: PHONE.height, height: PHONE.width });
+      await page.waitFor('quorrinPage.turned && !document.getElementById("upright").hidden', 5000, 'the page asking to turn the phone upright');
+      const shot = await ctx.saveShot('turned', await page.screenshot());
+      const text = await page.evaluate('document.getElementById("upright").innerText');
+      ctx.expect(/turn your phone upright/i.test(text), `the cover should ask to turn the phone upright; it says "${text}"`, shot);
+      const cover = await page.evaluate(`(() => { const r = document.getElementById('upright').getBoundingClientRect();
+          const top = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
+          return { w: r.width, h: r.height, onTop: top === document.getElementById('upright') || document.getElementById('upright').contains(top) }; })()`);
+      ctx.expect(cover.w >= PHONE.height && cover.h >= PHONE.width && cover.onTop, `the cover should lie over the whole page: ${JSON.stringify(cover)}`, shot);
+      await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000).catch((err) => ctx.fail(`the game in play should pause: ${err.message}`, shot));
+      await game.waitLog(/^\S+ music-pause/, mark, 5000).catch((err) => ctx.fail(`the music should pause under the cover: ${err.message}`, shot));
+      const still = await game.frames();
+      await sleep(500);
+      ctx.expect(await game.frames() === still, 'no frames should run under the cover', shot);
+
+      const back = (await game.audioLog()).length;
+      await page.emulate(PHONE);
+      await page.waitFor('!quorrinPage.turned && document.getElementById("upright").hidden', 5000, 'the cover to go when the phone stands upright');
+      await game.waitFrames(30);
+      const pausedShot = await ctx.saveShot('upright-again', (await game.picture()).bytes);
+      await game.waitLog(/^\S+ music-resume/, back, 5000).catch((err) => ctx.fail(`the music should come back: ${err.message}`, pausedShot));
+      const lines = (await game.audioLog()).slice(back);
+      ctx.expect(!lines.some((l) => / effect sfx\/SelectSound\.ogg/.test(l)), `standing upright again should not resume the game by itself: ${lines.join('; ')}`, pausedShot);
+
+      // A desktop browser's wide window has no finger for a pointer: it keeps its strip.
+      const wide = await (await ctx.browser()).newPage();
+      ctx.watch(wide);
+      await wide.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 600, deviceScaleFactor: 1, mobile: false });
+      await wide.goto(ctx.url);
+      await new Game(wide).waitFirstFrame();
+      ctx.expect(await wide.evaluate('quorrinPage.turned === false && document.getElementById("upright").hidden'), 'a wide window without touch should not be asked to turn');
+    },
+  },
+  {
+    name: 'storage-kept-when-first-saved',
+    about: 'the page asks for persistent storage once, when progress is first saved, and keeps the answer',
+    async run(ctx) {
+      const browser = await ctx.browser();
+      const page = await browser.newPage(PHONE);
+      ctx.watch(page);
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.quorrinPersistAsked = 0;
+          if (navigator.storage && navigator.storage.persist) {
+            const persist = navigator.storage.persist.bind(navigator.storage);
+            navigator.storage.persist = () => { window.quorrinPersistAsked++; return persist(); };
+          }` });
+      await page.goto(ctx.url + `?seed=${SEED}`);
+      const game = new Game(page);
+      await game.waitFirstFrame();
+      await game.waitFrames(100);
+      const early = await page.evaluate('({ writes: Module.quorrinStorage.writes, asked: quorrinPersistAsked })');
+      ctx.expect(early.writes > 0 || early.asked === 0, `nothing was saved yet, so nothing should be asked: ${JSON.stringify(early)}`);
+      // An option switched is saved as the options close.
+      const switchForecast = async () => {
+        await game.tap(AT.titleOptions);
+        await game.waitFrames(20);
+        await game.tap(AT.optionForecastRow);
+        await game.waitFrames(5);
+        await game.tap(AT.optionClose);
+        await game.waitFrames(20);
+      };
+      await switchForecast();
+      await page.waitFor(`Module.quorrinStorage.writes > ${early.writes} && Module.quorrinStorage.kept !== null`, 5000, 'the first save and the browser\'s answer');
+      const writes = await page.evaluate('Module.quorrinStorage.writes');
+      await switchForecast();
+      await page.waitFor(`Module.quorrinStorage.writes > ${writes}`, 5000, 'a later save');
+      const after = await page.evaluate('navigator.storage.persisted().then((p) => ({ persisted: p, asked: quorrinPersistAsked, kept: Module.quorrinStorage.kept }))');
+      ctx.expect(after.asked === 1, `persistent storage should be asked for once, asked ${after.asked} times`);
+      ctx.expect(after.kept === after.persisted, `the page should know what the browser answered: ${JSON.stringify(after)}`);
+    },
+  },
+  {
+    name: 'rate-and-more-lead-somewhere',
+    about: 'RATE NOW and MORE GAMES open the game\'s web address in a new tab; the exit\'s yes opens none',
+    async run(ctx) {
+      const { browser, page, game } = await openGame(ctx);
+      const opened = [];
+      await browser.send('Target.setDiscoverTargets', { discover: true });
+      const seen = (p) => { const info = p.targetInfo; if (info.type === 'page' && info.openerId === page.targetId && /^https?:/.test(info.url) && !opened.includes(info.targetId + ' ' + info.url)) opened.push(info.targetId + ' ' + info.url); };
+      browser.on('Target.targetCreated', seen);
+      browser.on('Target.targetInfoChanged', seen);
+      const tabs = () => [...new Set(opened.map((o) => o.split(' ')[0]))];
+      // A new tab hides the game's: it is closed and the game's brought back.
+      const backToGame = async () => {
+        for (const id of tabs()) await browser.send('Target.closeTarget', { targetId: id }).catch(() => {});
+        await page.send('Page.bringToFront');
+        await page.waitFor('document.visibilityState === "visible"', 5000, 'the game\'s tab to be shown again');
+      };
+      await game.waitFrames(100);
+      await game.tap({ x: 80, y: 220 });                 // the rate button opens the rate popup
+      await game.waitFrames(60);
+      let shot = await ctx.saveShot('rate-popup', (await game.picture()).bytes);
+      await game.tap({ x: 500, y: 490 });                // RATE NOW
+      const end = Date.now() + 5000;
+      while (tabs().length < 1 && Date.now() < end) await sleep(50);
+      ctx.expect(tabs().length === 1 && opened.every((o) => o.includes('https://quorrin.example')), `RATE NOW should open the game's web address: ${JSON.stringify(opened)}`, shot);
+      await backToGame();
+      await page.evaluate('history.back()');             // closes the popup
+      await game.waitFrames(60);
+      await game.tap({ x: 550, y: 220 });                // MORE GAMES
+      const end2 = Date.now() + 5000;
+      while (tabs().length < 2 && Date.now() < end2) await sleep(50);
+      shot = await ctx.saveShot('more-games', (await game.picture()).bytes);
+      ctx.expect(tabs().length === 2, `MORE GAMES should open the game's web address: ${JSON.stringify(opened)}`, shot);
+      await backToGame();
+      await page.evaluate('history.back()');             // the exit popup
+      await game.waitFrames(60);
+      await game.tap(AT.exitYes, { settle: false });
+      await sleep(1000);
+      ctx.expect(tabs().length === 2, `the exit popup's yes should open no tab: ${JSON.stringify(opened)}`);
+    },
+  },
+  {
     name: 'exit-leaves-the-page',
     about: 'the exit popup\'s yes leaves the page, back past its own entries',
     async run(ctx) {

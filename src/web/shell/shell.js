@@ -1,6 +1,7 @@
 // The page around the game: loading screen and its progress bar, the plain messages for a
-// browser without WebAssembly or a failed download, the back gesture as the game's back key, leaving the page when the game asks, and the service worker that lets it play
-// offline. The game itself (quorrin.js) draws everything once its first frame is shown.
+// browser without WebAssembly or a failed download, the back gesture as the game's back key,
+// leaving the page when the game asks, the page asking to hold a phone upright, and the service
+// worker that lets it play offline. The game itself (quorrin.js) draws everything once its first frame is shown.
 'use strict';
 
 (function () {
@@ -18,6 +19,7 @@
     backs: 0,                // back keys handed to the game
     failed: null,            // the message shown when loading failed
     leaving: false,
+    turned: false,           // the page asks to turn the phone upright
   };
 
   // ---- Messages ----------------------------------------------------------------------------
@@ -100,31 +102,50 @@
 
   // ---- Back key and leaving ------------------------------------------------------------------
 
-  // The page keeps one history entry of its own above the one it was opened on, so the phone's
-  // back gesture lands on our own page (popstate) instead of leaving; each back hands the game
-  // its back key and puts the entry back. A reload finds itself on that entry already.
-  function pushGameEntry() {
-    history.pushState({ quorrin: 'game' }, '', location.href);
+  // The phone's back gesture goes back in the tab's history, and past the page's first entry
+  // it leaves the page. So the page keeps a stack of entries of its own above the one it was
+  // opened on, each knowing its depth: every back lands on one of them (one popstate each,
+  // however far the browser took it), the page hands the game its back key and pushes the
+  // entries back at once. Backs that come faster than the page can answer (two at once, or
+  // while a frame or a long task holds the page) only go further down the stack; none reaches
+  // the page before. A move forward is no back. A reload finds its entries in place.
+  var SPARE_ENTRIES = 8;
+  var depth = 0;           // the entry the page stands on: 0 is the one it was opened on
+  var pendingBacks = 0;    // back presses waiting for the game to run
+
+  function entryDepth(state) {
+    return state && state.quorrin === 'game' && typeof state.depth === 'number' ? state.depth : 0;
   }
 
-  if (!history.state || history.state.quorrin !== 'game') {
-    if (!history.state || history.state.quorrin !== 'base') history.replaceState({ quorrin: 'base' }, '', location.href);
-    pushGameEntry();
+  function fillEntries() {
+    for (var d = depth + 1; d <= SPARE_ENTRIES; d++) history.pushState({ quorrin: 'game', depth: d }, '', location.href);
+    depth = SPARE_ENTRIES;
   }
 
-  function backKey() {
-    if (page.leaving) return;
+  depth = entryDepth(history.state);
+  if (depth === 0) history.replaceState({ quorrin: 'base' }, '', location.href);
+  fillEntries();
+
+  // Hands the game every back press it has not had yet; before it runs they wait for it.
+  function deliverBacks() {
     var back = window.Module && Module.calledRun && Module._quorrin_back;
-    if (typeof back !== 'function') return;   // not running yet: nothing to go back from
-    page.backs++;
-    back();
+    if (typeof back !== 'function') return;
+    while (pendingBacks > 0 && !page.leaving) {
+      pendingBacks--;
+      page.backs++;
+      back();
+    }
   }
 
-  window.addEventListener('popstate', function () {
+  function onHistoryMove(event) {
     if (page.leaving) return;
-    backKey();
-    pushGameEntry();
-  });
+    var landed = entryDepth(event.state);
+    if (landed < depth) pendingBacks++;
+    depth = landed;
+    fillEntries();
+    deliverBacks();
+  }
+  window.addEventListener('popstate', onHistoryMove);
 
   // Escape and Backspace reach the game as keys through its own keyboard input, which makes
   // them the back key; the page leaves them alone so the game sees each press once.
@@ -136,13 +157,42 @@
     page.leaving = true;
     var standalone = window.matchMedia('(display-mode: standalone)').matches || navigator.standalone === true;
     if (standalone) window.close();
-    var depth = history.state && history.state.quorrin === 'game' ? 2 : 1;
-    history.go(-depth);
+    history.go(-(depth + 1));
     setTimeout(function () {
       window.close();
       showMessage('Quorrin has ended.', 'Play again', location.pathname + location.search);
     }, 600);
   }
+
+  // ---- A phone on its side -----------------------------------------------------------------
+
+  // The game is drawn for a phone held upright; turned on its side a phone would show it as a
+  // narrow strip. On a device whose main pointer is a finger the page then covers the game with
+  // a page asking to turn the phone back, and the game goes to the background as it does when
+  // the page is hidden (a game in play pauses). A desktop browser's wide window keeps its strip.
+  var upright = document.getElementById('upright');
+  var lyingQuery = window.matchMedia('(orientation: landscape) and (pointer: coarse)');
+  var toldTurned = null;   // what the game was last told
+
+  function tellTurned() {
+    var turned = !upright.hidden;
+    var cover = window.Module && Module.calledRun && Module._quorrin_cover;
+    if (typeof cover !== 'function' || page.firstFrameAt === null || toldTurned === turned) return;
+    toldTurned = turned;
+    cover(turned ? 1 : 0);
+  }
+
+  function followTurn() {
+    var turned = lyingQuery.matches;
+    if (upright.hidden === !turned) return;
+    upright.hidden = !turned;
+    page.turned = turned;
+    tellTurned();
+  }
+  if (lyingQuery.addEventListener) lyingQuery.addEventListener('change', followTurn);
+  else if (lyingQuery.addListener) lyingQuery.addListener(followTurn);
+  window.addEventListener('resize', followTurn);
+  followTurn();
 
   // ---- Touch, zoom, selection, context menu ------------------------------------------------
 
@@ -183,6 +233,8 @@
       barFill.style.width = '100%';
       loading.classList.add('leaving');
       setTimeout(function () { loading.hidden = true; }, 350);
+      deliverBacks();
+      tellTurned();
     },
     onExitGame: leave,
   };

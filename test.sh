@@ -50,6 +50,7 @@ echo "== fuzzing the command line and the script language (libFuzzer)"
 echo "== build-web/ (the browser build, tested in headless Chromium)"
 web_start=$SECONDS
 if (QUORRIN_DEPS=web source tools/install-deps.sh && tools/web/build.sh); then
+    tools/web/check-pack.sh || status=1
     node --experimental-websocket --disable-warning=ExperimentalWarning tests/web/run.mjs --dist build-web/dist || status=1
 else
     echo "test.sh: the browser build failed"

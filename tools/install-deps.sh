@@ -6,10 +6,12 @@
 # With QUORRIN_DEPS=web in the environment, or "web" as its first argument when run as a
 # script, it installs what the browser build and its tests need instead: the compiler, the
 # tools the library builds run on the host (apt-get source, tcl for SQLite), the asset
-# generator's libraries (it runs on the host), and the browser the tests drive.
+# generator's libraries (it runs on the host), the browser the tests drive, and the tools that
+# make the page's smaller copy of the assets (optipng, fonttools) and find the title's files
+# (strace).
 web_packages=(emscripten binaryen nodejs tcl cmake make g++ pkg-config dpkg-dev xz-utils
               libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev fonts-dejavu-core
-              chromium chromium-driver python3)
+              chromium chromium-driver python3 optipng fonttools strace)
 packages=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
           libsqlite3-dev libgtest-dev libbenchmark-dev default-jdk-headless fonts-dejavu-core
           libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev xvfb xdotool clang libclang-rt-14-dev

@@ -38,6 +38,11 @@ EM_JS(void, tellExitGame, (), {
     else leave();
 });
 
+// 1 while the page still fetches the rest of the game's files (src/web/packs.js).
+EM_JS(int, filesPending, (), {
+    return typeof Module.quorrinFilesPending === 'function' ? Module.quorrinFilesPending() : 0;
+});
+
 EM_JS(double, viewportWidth, (), { return window.innerWidth || document.documentElement.clientWidth || 0; });
 EM_JS(double, viewportHeight, (), { return window.innerHeight || document.documentElement.clientHeight || 0; });
 
@@ -154,6 +159,7 @@ bool WebHost::open() {
     if (SDL_Renderer* sdl = SDL_GetRenderer(m_window); sdl && SDL_GetRendererInfo(sdl, &info) == 0)
         std::printf("quorrin: drawing %dx%d with %s\n", m_width, m_height, info.name);
     // The sound device opens at the player's first gesture (unlockAudio), as browsers want.
+    m_holdInput = filesPending() != 0;
     appInit(m_width, m_height);
     stage::Director::getInstance()->setRenderer(m_renderer.get());
     emscripten_set_visibilitychange_callback(nullptr, 0, onVisibility);
@@ -210,7 +216,31 @@ bool WebHost::unlockAudio() { return stage::AudioEngine::getInstance()->openDevi
 
 void WebHost::backKey() {
     if (m_background) return;
+    if (m_holdInput) {
+        ++m_heldBacks;
+        return;
+    }
     keypad()->dispatchBackKey();
+}
+
+bool WebHost::isInput(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP:
+        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONUP:
+        case SDL_KEYDOWN: case SDL_KEYUP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void WebHost::filesArrived() {
+    if (!m_holdInput) return;
+    m_holdInput = false;
+    std::vector<SDL_Event> held;
+    held.swap(m_heldEvents);
+    for (const SDL_Event& event : held) handle(event);
+    for (; m_heldBacks > 0; --m_heldBacks) backKey();
 }
 
 void WebHost::handle(const SDL_Event& event) {
@@ -322,7 +352,10 @@ void WebHost::animationFrame() {
     m_lastTime = now;
     followCanvas();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    while (SDL_PollEvent(&event)) {
+        if (m_holdInput && isInput(event)) m_heldEvents.push_back(event);
+        else handle(event);
+    }
     stage::Director* director = stage::Director::getInstance();
     if (director->isEnded()) {
         if (!m_exitTold) {

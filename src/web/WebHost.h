@@ -11,11 +11,13 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "desktop/WindowHost.h"
 
+#include <SDL_events.h>
+
 struct SDL_Window;
-union SDL_Event;
 
 namespace stage {
 class Renderer;
@@ -51,6 +53,10 @@ public:
     void toForeground();
     void setHidden(bool hidden);                   // the page's visibility
     void setCovered(bool covered);                 // the page covers the game (a turned phone)
+    // The rest of the game's files has arrived; the touches, keys and backs held until then
+    // are handed over in their order.
+    void filesArrived();
+    bool holdsInput() const { return m_holdInput; }
     long frameCount() const { return m_frames; }
     stage::Renderer* renderer() const { return m_renderer.get(); }
 
@@ -64,6 +70,7 @@ private:
     void keyUp(stage::Key key);
     void releaseKeys();
     void runFrames(int n);
+    static bool isInput(const SDL_Event& event);
 
     SDL_Window* m_window = nullptr;
     std::unique_ptr<stage::Renderer> m_renderer;
@@ -75,6 +82,11 @@ private:
     bool m_background = false;
     bool m_hidden = false;                         // the background is either of these
     bool m_covered = false;
+    // While the page still fetches the files beyond the title's, the player's input waits: a
+    // screen it would open could not find its pictures.
+    bool m_holdInput = false;
+    std::vector<SDL_Event> m_heldEvents;
+    int m_heldBacks = 0;
     bool m_firstFrameTold = false;
     bool m_exitTold = false;
     long m_frames = 0;

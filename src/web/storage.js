@@ -108,16 +108,32 @@ function quorrinWriteStore() {
 
 // The sound device opens in the handler of the player's first touch, click or key (browsers
 // start audio only there); what was due (the title's music) starts then. Until the game runs,
-// a gesture changes nothing and the next one is awaited.
+// a gesture changes nothing and the next one is awaited. While the rest of the game's files is
+// still coming (packs.js) the device waits for them, so that every sound is there to be loaded:
+// it opens as they arrive, and a browser that keeps that sound suspended starts it at the next
+// gesture.
 (function() {
   var events = ['pointerup', 'touchend', 'mousedown', 'keydown'];
-  var unlock = function() {
-    if (!Module.calledRun || typeof Module._quorrin_unlock_audio !== 'function') return;
-    Module._quorrin_unlock_audio();
+  var gestured = false;
+  var stopListening = function() {
+    events.forEach(function(e) { document.removeEventListener(e, onGesture, true); });
+  };
+  Module.quorrinOpenSound = function() {
+    if (!gestured || !Module.calledRun || typeof Module._quorrin_unlock_audio !== 'function') return;
+    if (typeof Module.quorrinFilesPending === 'function' && Module.quorrinFilesPending()) return;
+    var opened = Module._quorrin_unlock_audio();
     var ctx = Module.SDL2 && Module.SDL2.audioContext;
-    if (ctx && ctx.state === 'suspended') ctx.resume().catch(function() {});
-    events.forEach(function(e) { document.removeEventListener(e, unlock, true); });
+    if (ctx && ctx.state === 'suspended') {
+      ctx.resume().then(function() { if (ctx.state === 'running') stopListening(); }, function() {});
+      return;
+    }
+    if (opened || !ctx) stopListening();
+  };
+  var onGesture = function() {
+    if (!Module.calledRun) return;
+    gestured = true;
+    Module.quorrinOpenSound();
   };
   if (typeof document !== 'undefined')
-    events.forEach(function(e) { document.addEventListener(e, unlock, true); });
+    events.forEach(function(e) { document.addEventListener(e, onGesture, true); });
 })();

@@ -423,14 +423,14 @@ export const tests = [
       await game.tap({ x: 80, y: 220 });                 // the rate button opens the rate popup
       await game.waitFrames(60);
       let shot = await ctx.saveShot('rate-popup', (await game.picture()).bytes);
-      await game.tap({ x: 500, y: 490 });                // RATE NOW
+      await game.tap({ x: 500, y: 490 }, { settle: false });   // RATE NOW: the new tab hides this one
       const end = Date.now() + 5000;
       while (tabs().length < 1 && Date.now() < end) await sleep(50);
       ctx.expect(tabs().length === 1 && opened.every((o) => o.includes('https://quorrin.example')), `RATE NOW should open the game's web address: ${JSON.stringify(opened)}`, shot);
       await backToGame();
       await page.evaluate('history.back()');             // closes the popup
       await game.waitFrames(60);
-      await game.tap({ x: 550, y: 220 });                // MORE GAMES
+      await game.tap({ x: 550, y: 220 }, { settle: false });   // MORE GAMES
       const end2 = Date.now() + 5000;
       while (tabs().length < 2 && Date.now() < end2) await sleep(50);
       shot = await ctx.saveShot('more-games', (await game.picture()).bytes);
@@ -638,6 +638,61 @@ export const tests = [
       ctx.expect(seen.every((s, i) => i === 0 || s.p >= seen[i - 1].p), `the bar should never move back: ${JSON.stringify(seen.map((s) => +s.p.toFixed(2)))}`, shot);
       ctx.expect(between.every((s) => Math.abs(parseFloat(s.width) - s.p * 100) < 0.1), `the bar should be drawn as wide as the progress: ${JSON.stringify(between)}`, shot);
       await page.waitFor(`document.getElementById('loading').hidden`, 3000, 'the loading screen to give way to the game');
+    },
+  },
+  {
+    name: 'title-before-the-rest',
+    about: 'on a slow link the title comes before the rest of the files, the bar counts every byte and reads 100 % only when all is in; a touch meanwhile waits for them',
+    async run(ctx) {
+      const browser = await ctx.browser();
+      const page = await browser.newPage(PHONE);
+      ctx.watch(page);
+      await page.send('Network.enable');
+      await page.send('Network.emulateNetworkConditions', { offline: false, latency: 100, downloadThroughput: 200e3, uploadThroughput: 200e3 });
+      await page.send('Page.navigate', { url: ctx.url });
+      const seen = [];
+      let tapped = false, shot = null;
+      const game = new Game(page);
+      const end = Date.now() + 90000;
+      while (Date.now() < end) {
+        const s = await page.evaluate(`window.quorrinPage ? { p: quorrinPage.progress, first: quorrinPage.firstFrameAt !== null, rest: quorrinPage.restArrived,
+            text: document.getElementById('status').textContent, restText: document.getElementById('rest').hidden ? null : document.getElementById('rest-text').textContent,
+            width: document.getElementById('bar-fill').style.width } : null`).catch(() => null);
+        if (s) {
+          seen.push(s);
+          if (s.first && !s.rest && !tapped) {
+            // PLAY on the title while the rest still comes: held, not lost.
+            shot = await ctx.saveShot('title-while-the-rest-comes', await page.screenshot());
+            const p = game.css(AT.titlePlay);
+            await page.touch('touchStart', [{ x: p.x, y: p.y, id: 1 }]);
+            await sleep(60);
+            await page.touch('touchEnd', []);
+            tapped = true;
+          }
+          if (s.first && s.rest) break;
+        }
+        await sleep(100);
+      }
+      const trail = JSON.stringify(seen.map((s) => +s.p.toFixed(2)));
+      ctx.expect(seen.length && seen[seen.length - 1].rest, `every file should arrive: ${trail}`, shot);
+      ctx.expect(seen.some((s) => s.first && !s.rest), `the title should be drawn before the rest of the files is in: ${JSON.stringify(seen.slice(-5))}`, shot);
+      ctx.expect(seen.every((s, i) => i === 0 || s.p >= seen[i - 1].p), `the bar should never move back: ${trail}`, shot);
+      const early = seen.filter((s) => !(s.first && s.rest));
+      ctx.expect(early.every((s) => s.p < 1 && !/100\s*%/.test(s.text) && !/100\s*%/.test(s.restText || '')), `nothing should read 100 % before the game runs with every file: ${JSON.stringify(early.filter((s) => s.p >= 1 || /100/.test(s.text)))}`, shot);
+      ctx.expect(early.filter((s) => s.p > 0).every((s) => Math.abs(parseFloat(s.width) - s.p * 100) < 0.1), `the bar should be drawn as wide as the progress: ${JSON.stringify(early.slice(0, 6))}`, shot);
+      ctx.expect(seen.filter((s) => !s.first && s.p > 0.02 && s.p < 0.98).length >= 3, `the bar should fill while the code and the title's files come: ${trail}`, shot);
+      ctx.expect(seen.some((s) => s.first && !s.rest && s.restText && /Loading/.test(s.restText)), 'under the title the page should show the rest still coming', shot);
+      // Every byte: the bar's share at the first frame is the share of bytes already in.
+      const sizes = await page.evaluate(`(async () => { const t = await (await fetch('shell.js')).text(); return JSON.parse(/FILE_SIZES = (\\{[^}]*\\})/.exec(t)[1]); })()`);
+      const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+      const atFirst = seen.find((s) => s.first);
+      ctx.expect(atFirst.p <= (total - sizes['quorrin-rest.data'] / 2) / total, `at the first title frame the bar (${atFirst.p.toFixed(2)}) should not count the rest as in (${JSON.stringify(sizes)})`, shot);
+      // The rest came after the title, and the held PLAY opened the mode select once it was in.
+      const timing = await page.evaluate(`(() => { const e = performance.getEntriesByType('resource').find((r) => r.name.endsWith('/quorrin-rest.data'));
+          return { restEnd: e ? e.responseEnd : null, first: quorrinPage.firstFrameAt }; })()`);
+      ctx.expect(timing.restEnd !== null && timing.restEnd > timing.first, `the rest should finish arriving after the first title frame: ${JSON.stringify(timing)}`, shot);
+      await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, 0, 5000).catch((err) => ctx.fail(`PLAY pressed while the rest came should act once it is in: ${err.message}`, shot));
+      await page.waitFor(`document.getElementById('rest').hidden`, 3000, 'the bar under the title to go');
     },
   },
   {

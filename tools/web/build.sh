@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the browser version into build-web/: the libraries (built once per version, see
-# build-libs.sh), the asset store (the host's assetgen), the game through CMake under emcmake,
-# and the page in build-web/dist/ (index.html, quorrin.js, quorrin.wasm, quorrin.data, and what
-# tools/web/finish-dist.sh adds). Prints how long each stage took.
+# build-libs.sh), the asset store (the host's assetgen) and its smaller copy for the page
+# (pack-assets.sh), the game through CMake under emcmake, and the page in build-web/dist/
+# (index.html, quorrin.js, quorrin.wasm, the two packs quorrin.data and quorrin-rest.data of
+# pack.mjs, and what tools/web/finish-dist.sh adds). Prints how long each stage took.
 #
 #   tools/web/build.sh        (JOBS=N sets the parallel jobs, 6 by default)
 set -euo pipefail
@@ -31,12 +32,13 @@ end libraries
 begin "assets"
 cmake -S tools/assetgen -B "$out/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORRIN_ASSET_DIR="$out/assets" -Wno-dev >/dev/null
 cmake --build "$out/host" -j"$jobs"
+JOBS=$jobs tools/web/pack-assets.sh "$out/assets" "$out/packed-assets"
 end assets
 
 begin "game"
 # emcmake's emulator setting names a node flag that node 20 rejects; nothing runs here.
 emcmake cmake -S . -B "$out/game" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR= \
-  -DQUORRIN_WEB_LIBS="$prefix" -DQUORRIN_WEB_ASSETS="$out/assets" >/dev/null
+  -DQUORRIN_WEB_LIBS="$prefix" >/dev/null
 cmake --build "$out/game" --target quorrin_web -j"$jobs"
 end game
 
@@ -44,7 +46,8 @@ begin "page"
 dist=$out/dist
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$out/game/quorrin.js" "$out/game/quorrin.wasm" "$out/game/quorrin.data" "$dist/"
+cp "$out/game/quorrin.js" "$out/game/quorrin.wasm" "$dist/"
+node tools/web/pack.mjs "$out/packed-assets" tools/web/title-files.txt "$dist"
 bash tools/web/finish-dist.sh "$dist"
 end page
 

@@ -2,15 +2,21 @@
 //   node tools/web/finish-dist.mjs DIST SHELL_DIR ICON_PNG
 // 1. icons/icon-192.png and icons/icon-512.png, scaled from the game's icon;
 // 2. the theme and background colours, read from the icon's top and bottom;
-// 3. index.html and shell.js from the shell, manifest.webmanifest;
-// 4. sw.js with the list of every file of DIST and a version hashed from their contents.
+// 3. index.html and shell.js from the shell (with the sizes of the game's files, for its
+//    progress bar), manifest.webmanifest;
+// 4. sw.js with the list of every file of DIST and a version hashed from their contents;
+// 5. beside each of the game's files its brotli copy (NAME.br, at the highest quality, too
+//    slow to make per request), which tools/web/serve.mjs sends where the browser takes brotli.
 
 import crypto from 'node:crypto';
+import zlib from 'node:zlib';
+import { promisify } from 'node:util';
 import fs from 'node:fs';
 import path from 'node:path';
 import { decodePng, encodePng, scalePicture, meanColour, hexColour } from './png.mjs';
 
 const GAME_FILES = ['quorrin.js', 'quorrin.wasm', 'quorrin.data'];
+const LATER_FILES = ['quorrin-rest.data'];   // fetched behind the others, where there is one
 const ICON_SIZES = [192, 512];
 
 function fail(message) {
@@ -36,7 +42,20 @@ function writeIfChanged(file, bytes) {
   fs.writeFileSync(file, bytes);
 }
 
-function main() {
+// Writes NAME.br beside each file that lacks an up-to-date one.
+async function writeBrotli(dist, files) {
+  const compress = promisify(zlib.brotliCompress);
+  await Promise.all(files.map(async (f) => {
+    const file = path.join(dist, f), packed = file + '.br';
+    if (!fs.existsSync(file)) return;
+    if (fs.existsSync(packed) && fs.statSync(packed).mtimeMs >= fs.statSync(file).mtimeMs) return;
+    const raw = fs.readFileSync(file);
+    const bytes = await compress(raw, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: raw.length } });
+    fs.writeFileSync(packed, bytes);
+  }));
+}
+
+async function main() {
   const [dist, shellDir, iconFile] = process.argv.slice(2);
   if (!dist || !shellDir || !iconFile) fail('usage: finish-dist.mjs DIST SHELL_DIR ICON_PNG');
   for (const f of GAME_FILES) if (!fs.existsSync(path.join(dist, f))) fail(`${path.join(dist, f)} is missing: build the game first`);
@@ -59,7 +78,11 @@ function main() {
   const html = fs.readFileSync(path.join(shellDir, 'index.html'), 'utf8')
     .replaceAll('@THEME_COLOUR@', theme).replaceAll('@BACKGROUND_COLOUR@', background);
   writeIfChanged(path.join(dist, 'index.html'), html);
-  writeIfChanged(path.join(dist, 'shell.js'), fs.readFileSync(path.join(shellDir, 'shell.js')));
+  const sizes = {};
+  for (const f of [...GAME_FILES, ...LATER_FILES]) if (fs.existsSync(path.join(dist, f))) sizes[f] = fs.statSync(path.join(dist, f)).size;
+  const shell = fs.readFileSync(path.join(shellDir, 'shell.js'), 'utf8');
+  if (!shell.includes('@FILE_SIZES@')) fail(`${path.join(shellDir, 'shell.js')} has no @FILE_SIZES@ to fill in`);
+  writeIfChanged(path.join(dist, 'shell.js'), shell.replace('@FILE_SIZES@', JSON.stringify(sizes)));
 
   const manifest = {
     name: 'Quorrin',
@@ -77,7 +100,9 @@ function main() {
 
   // The version covers every file the worker keeps (names and bytes), and the worker itself.
   const template = fs.readFileSync(path.join(shellDir, 'sw.js'), 'utf8');
-  const files = listFiles(dist).filter((f) => f !== 'sw.js');
+  await writeBrotli(dist, [...GAME_FILES, ...LATER_FILES]);
+  // The brotli copies are the same files again: the worker keeps the answers, not them.
+  const files = listFiles(dist).filter((f) => f !== 'sw.js' && !f.endsWith('.br'));
   const hash = crypto.createHash('sha256');
   for (const f of files) hash.update(f + '\0').update(fs.readFileSync(path.join(dist, f))).update('\0');
   hash.update(template);
@@ -89,4 +114,4 @@ function main() {
   console.log(`finish-dist: ${dist}: ${files.length + 1} files, version ${version}, theme ${theme}, background ${background}`);
 }
 
-main();
+main().catch((err) => fail(err.stack || String(err)));

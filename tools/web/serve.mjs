@@ -1,7 +1,8 @@
 // Serves a built page folder over HTTP for the browser and the tests:
 //   node tools/web/serve.mjs DIST [--port N] [--public]
 // 127.0.0.1 only, unless --public: then every interface, so a phone on the same network can
-// load the game's files (anyone on that network can). Gzip where the client takes it, the right
+// load the game's files (anyone on that network can). Brotli where the client takes it, else
+// gzip, the right
 // types (application/wasm for the code), and caching that suits a service-worker page: every
 // answer is revalidated (ETag, 304), so a new build is seen at the next visit.
 
@@ -52,14 +53,26 @@ export function resolveRequestPath(root, urlPath) {
 // Answers are counted in server.stats for the benchmarks: bytes sent per path.
 export function startServer({ root, port = 8080, host = '127.0.0.1', log = false }) {
   root = path.resolve(root);
-  const gzipCache = new Map();   // file -> {mtime, size, bytes}
+  const packedCache = new Map();   // encoding + file -> {mtime, size, bytes}
   const stats = { requests: 0, bytesByPath: new Map() };
 
-  function gzipped(file, st) {
-    const hit = gzipCache.get(file);
+  // The file's bytes in an encoding, made once per version of the file.
+  function encoded(file, st, encoding) {
+    // The page's own brotli copy, made when the page was put together (finish-dist.mjs).
+    if (encoding === 'br') {
+      try {
+        const copy = fs.statSync(file + '.br');
+        if (copy.isFile() && copy.mtimeMs >= st.mtimeMs) return fs.readFileSync(file + '.br');
+      } catch {}
+    }
+    const key = encoding + ':' + file;
+    const hit = packedCache.get(key);
     if (hit && hit.mtime === st.mtimeMs && hit.size === st.size) return hit.bytes;
-    const bytes = zlib.gzipSync(fs.readFileSync(file), { level: 9 });
-    gzipCache.set(file, { mtime: st.mtimeMs, size: st.size, bytes });
+    const raw = fs.readFileSync(file);
+    const bytes = encoding === 'br'
+      ? zlib.brotliCompressSync(raw, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 9, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: raw.length } })
+      : zlib.gzipSync(raw, { level: 9 });
+    packedCache.set(key, { mtime: st.mtimeMs, size: st.size, bytes });
     return bytes;
   }
 
@@ -91,9 +104,9 @@ export function startServer({ root, port = 8080, host = '127.0.0.1', log = false
       return;
     }
     const ext = path.extname(file).toLowerCase();
-    const accepts = /\bgzip\b/.test(String(req.headers['accept-encoding'] || ''));
-    const useGzip = accepts && COMPRESSIBLE.has(ext);
-    const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}${useGzip ? '-gz' : ''}"`;
+    const accepted = String(req.headers['accept-encoding'] || '');
+    const encoding = !COMPRESSIBLE.has(ext) ? null : /\bbr\b/.test(accepted) ? 'br' : /\bgzip\b/.test(accepted) ? 'gzip' : null;
+    const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}${encoding ? '-' + encoding : ''}"`;
     const headers = {
       'Content-Type': TYPES[ext] || 'application/octet-stream',
       // Always revalidated: file names carry no version, the service worker keeps the copies.
@@ -111,8 +124,8 @@ export function startServer({ root, port = 8080, host = '127.0.0.1', log = false
       send(res, 304, headers, null, true, urlPath);
       return;
     }
-    const body = useGzip ? gzipped(file, st) : fs.readFileSync(file);
-    if (useGzip) headers['Content-Encoding'] = 'gzip';
+    const body = encoding ? encoded(file, st, encoding) : fs.readFileSync(file);
+    if (encoding) headers['Content-Encoding'] = encoding;
     headers['Content-Length'] = body.length;
     send(res, 200, headers, body, head, urlPath);
     if (log) console.log(`200 ${req.url} ${body.length}`);

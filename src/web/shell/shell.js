@@ -19,6 +19,7 @@
     backs: 0,                // back keys handed to the game
     failed: null,            // the message shown when loading failed
     leaving: false,
+    restArrived: false,      // every file of the game is in
     turned: false,           // the page asks to turn the phone upright
   };
 
@@ -52,39 +53,148 @@
   var NO_WASM = 'This browser cannot run WebAssembly, which Quorrin needs. An up-to-date browser plays it.';
   var DOWNLOAD_FAILED = 'Quorrin could not be downloaded. Check the connection and try again.';
 
-  // ---- Progress ----------------------------------------------------------------------------
+  // ---- Downloads and progress ---------------------------------------------------------------
 
-  // The packed data reports its bytes through setStatus ("Downloading data... (12/345)"); the
-  // run dependencies (code, data, file system) count down through monitorRunDependencies. The
-  // bar gives the data most of its length and never moves back.
-  var dataFraction = 0, depsTotal = 0, depsLeft = 0;
+  // The page fetches the game's files itself, so that the bar counts every byte of them: the
+  // code (quorrin.js, quorrin.wasm), the title's files (quorrin.data) and, behind those, the
+  // rest (quorrin-rest.data). Their sizes are written in when the page is put together. The
+  // game starts on the title's files (src/web/packs.js unpacks them); until the rest is in, the
+  // bar stays on screen under the title and the game holds the player's touches. The bar reads
+  // 100 % only once everything is in and the game runs.
+  var FILE_SIZES = @FILE_SIZES@;
+  var received = {};
+  var restBar = document.getElementById('rest');
+  var restFill = document.getElementById('rest-fill');
+  var restText = document.getElementById('rest-text');
+
+  function totalBytes() {
+    var n = 0;
+    for (var name in FILE_SIZES) n += FILE_SIZES[name];
+    return n;
+  }
+
+  function count(name, bytes) {
+    received[name] = Math.min(FILE_SIZES[name] || 0, (received[name] || 0) + bytes);
+    showProgress();
+  }
+
+  function everythingIn() {
+    for (var name in FILE_SIZES) if ((received[name] || 0) < FILE_SIZES[name]) return false;
+    return true;
+  }
 
   function showProgress() {
-    var deps = depsTotal ? (depsTotal - depsLeft) / depsTotal : 0;
-    var p = Math.min(1, 0.8 * dataFraction + 0.2 * deps);
+    var total = totalBytes(), got = 0;
+    for (var name in received) got += received[name];
+    var done = page.firstFrameAt !== null && page.restArrived;
+    // Everything may be in while the code still compiles: that is not 100 % yet.
+    var p = done ? 1 : Math.min(0.99, total ? got / total : 0);
     if (p < page.progress) return;
     page.progress = p;
+    var percent = Math.floor(p * 100) + '%';
     barFill.style.width = (p * 100).toFixed(1) + '%';
-    bar.setAttribute('aria-valuenow', String(Math.round(p * 100)));
-  }
-
-  function setStatus(text) {
-    if (!text) return;
-    var m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text);
-    if (m && +m[2] > 0) {
-      dataFraction = Math.min(1, +m[1] / +m[2]);
-      statusLine.textContent = 'Loading… ' + Math.round(dataFraction * 100) + '%';
-    } else if (/^Running/.test(text)) {
-      dataFraction = 1;
-      statusLine.textContent = 'Starting…';
+    bar.setAttribute('aria-valuenow', String(Math.floor(p * 100)));
+    restFill.style.width = (p * 100).toFixed(1) + '%';
+    statusLine.textContent = page.firstFrameAt === null && everythingNeededIn() ? 'Starting…' : 'Loading… ' + percent;
+    restText.textContent = 'Loading… ' + percent;
+    if (done) registerWorker();
+    if (done && !restBar.hidden) {
+      restBar.classList.add('leaving');
+      setTimeout(function () { restBar.hidden = true; }, 350);
     }
-    showProgress();
   }
 
-  function monitorRunDependencies(left) {
-    depsTotal = Math.max(depsTotal, left);
-    depsLeft = left;
-    showProgress();
+  // What the game needs to start: the code and the title's files (and the rest for a game
+  // opened at once from the address).
+  function everythingNeededIn() {
+    var names = ['quorrin.js', 'quorrin.wasm', 'quorrin.data'];
+    if (startsGame) names.push('quorrin-rest.data');
+    return names.every(function (name) { return !(name in FILE_SIZES) || (received[name] || 0) >= FILE_SIZES[name]; });
+  }
+
+  // The answer as it comes, with each piece counted; the game reads it as a normal answer.
+  function counted(name, response) {
+    if (!response.ok) throw new Error(name + ': ' + response.status);
+    var type = response.headers.get('Content-Type') || 'application/octet-stream';
+    if (!response.body || typeof ReadableStream !== 'function') {
+      return response.arrayBuffer().then(function (bytes) {
+        count(name, bytes.byteLength);
+        arrived[name].resolve();
+        return new Response(bytes, { headers: { 'Content-Type': type } });
+      });
+    }
+    var reader = response.body.getReader(), finished = arrived[name];
+    // Read as fast as the bytes come, whether or not anyone reads them yet.
+    var stream = new ReadableStream({
+      start: function (controller) {
+        (function pump() {
+          reader.read().then(function (part) {
+            if (part.done) { controller.close(); finished.resolve(); return; }
+            count(name, part.value.byteLength);
+            controller.enqueue(part.value);
+            pump();
+          }, function (err) { controller.error(err); finished.reject(err); });
+        })();
+      },
+    });
+    return new Response(stream, { headers: { 'Content-Type': type } });
+  }
+
+  // Settled once a file's last byte is in (or its download failed).
+  var arrived = {};
+  function download(name) {
+    var settle = {};
+    arrived[name] = settle;
+    settle.promise = new Promise(function (resolve, reject) { settle.resolve = resolve; settle.reject = reject; });
+    settle.promise.catch(function () {});
+    return fetch(name).then(function (response) { return counted(name, response); });
+  }
+
+  // The rest is tried again a few times: a game already on its title should not stop there.
+  function downloadRest(triesLeft) {
+    return download('quorrin-rest.data').then(function (r) { return r.arrayBuffer(); }).catch(function (err) {
+      if (triesLeft <= 0) throw err;
+      received['quorrin-rest.data'] = 0;
+      return new Promise(function (resolve) { setTimeout(resolve, 2000); }).then(function () { return downloadRest(triesLeft - 1); });
+    });
+  }
+
+  var startsGame = new URLSearchParams(location.search).has('start');
+
+  function startDownloads() {
+    var wasm = download('quorrin.wasm');
+    var title = download('quorrin.data').then(function (r) { return r.arrayBuffer(); });
+    // Behind the code and the title's files, so as not to slow them down.
+    var rest = 'quorrin-rest.data' in FILE_SIZES
+      ? Promise.all([wasm.then(function () { return arrived['quorrin.wasm'].promise; }), title]).then(function () { return downloadRest(3); })
+      : null;
+    [wasm, title].forEach(function (p) { p.catch(function () { failLoading(DOWNLOAD_FAILED); }); });
+    if (rest) {
+      rest.then(function () {
+        page.restArrived = true;
+        showProgress();
+      }, function () {
+        if (page.firstFrameAt === null) failLoading(DOWNLOAD_FAILED);
+        else showMessage(DOWNLOAD_FAILED, 'Try again', location.href);
+      });
+    } else {
+      page.restArrived = true;
+    }
+    return { wasm: wasm, title: title, rest: rest, startsGame: startsGame };
+  }
+
+  // The code, compiled as it comes in.
+  function instantiateWasm(imports, receive) {
+    window.quorrinDownloads.wasm.then(function (response) {
+      if (typeof WebAssembly.instantiateStreaming === 'function') return WebAssembly.instantiateStreaming(response, imports);
+      return response.arrayBuffer().then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
+    }).then(function (result) {
+      receive(result.instance, result.module);
+    }, function (err) {
+      console.error('quorrin: the code could not be started (' + err + ')');
+      failLoading(DOWNLOAD_FAILED);
+    });
+    return {};
   }
 
   // ---- Arguments from the address ------------------------------------------------------------
@@ -220,8 +330,7 @@
     arguments: argumentsFromQuery(),
     print: function (text) { console.log(text); },
     printErr: function (text) { console.error(text); },
-    setStatus: setStatus,
-    monitorRunDependencies: monitorRunDependencies,
+    instantiateWasm: instantiateWasm,
     onAbort: function (what) {
       if (page.firstFrameAt === null) failLoading(DOWNLOAD_FAILED);
       else showMessage('Quorrin stopped with an error (' + what + ').', 'Start again', location.href);
@@ -229,8 +338,8 @@
     onFirstFrame: function () {
       if (page.firstFrameAt !== null) return;
       page.firstFrameAt = performance.now();
-      page.progress = 1;
-      barFill.style.width = '100%';
+      if (!page.restArrived) restBar.hidden = false;
+      showProgress();
       loading.classList.add('leaving');
       setTimeout(function () { loading.hidden = true; }, 350);
       deliverBacks();
@@ -247,8 +356,10 @@
     if (page.firstFrameAt === null) failLoading(DOWNLOAD_FAILED);
   });
 
+  window.quorrinDownloads = startDownloads();
   var script = document.createElement('script');
   script.src = 'quorrin.js';
+  script.onload = function () { count('quorrin.js', FILE_SIZES['quorrin.js'] || 0); };
   script.async = true;
   script.onerror = function () { failLoading(DOWNLOAD_FAILED); };
   document.body.appendChild(script);
@@ -257,11 +368,15 @@
 
   // The service worker keeps every file of the page; it needs a secure context (https or
   // localhost), so over a plain LAN address the game plays but neither installs nor works offline.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function (err) {
-        console.log('quorrin: offline play unavailable (' + err.message + ')');
-      });
+  // It is registered once every file is in and the game runs: its own fetching of the files then
+  // only revalidates what the browser already holds, instead of downloading them a second time
+  // beside the page, on the slow link where that hurts most.
+  var workerAsked = false;
+  function registerWorker() {
+    if (workerAsked || !('serviceWorker' in navigator) || !window.isSecureContext) return;
+    workerAsked = true;
+    navigator.serviceWorker.register('sw.js').catch(function (err) {
+      console.log('quorrin: offline play unavailable (' + err.message + ')');
     });
   }
 })();

@@ -1,20 +1,24 @@
 // Measures the browser version in this machine's headless Chromium, served from loopback, and
 // writes the figures into docs/performance.md (the "Browser" section, replaced on every run):
 //   node --experimental-websocket bench/web_report.mjs [--dist DIR] [--runs N] [--no-write]
-// 1. bytes sent for a first visit (gzip), in all and per file (goal: at most 5 MB);
+// 1. bytes sent for a first visit, in all and per file (goal: at most 2 MB);
 // 2. navigation to the first title frame, cold (fresh profile) and from the service worker
 //    (goal: at most 1.5 s), median of N runs each;
 // 3. the play screen's frame step in the page against the native bench_play_step (goal:
 //    median within 3x);
 // 4. the page's memory: JavaScript heap plus the game's WebAssembly memory (goal: at most
-//    100 MB), beside the renderer process's resident size.
+//    100 MB), beside the renderer process's resident size;
+// 5. a first visit over a slow link (the browser's network emulation: 50 kB/s, 400 ms round
+//    trips; bounded at 240 s): the first title frame (goal: within 25 s) and every file in;
+// 6. with the CPU slowed 4x, the longest gap between two animation frames from the first title
+//    frame on, through the first touch, PLAY and the mode select's Classic (goal: 100 ms).
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch, sleep } from '../tests/web/cdp.mjs';
-import { Game } from '../tests/web/game.mjs';
+import { AT, Game } from '../tests/web/game.mjs';
 import { startServer, stopServer } from '../tools/web/serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -152,6 +156,69 @@ async function browserFigures(url, runs) {
   }
 }
 
+// A first visit over a slow link, in a fresh profile: when the title came and when every file
+// was in (ms since navigation), or null for what did not happen within the bound.
+const SLOW = { throughput: 50e3, latency: 400, boundMs: 240000 };
+async function slowLink(url) {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage(PHONE);
+    await page.send('Network.enable');
+    await page.send('Network.emulateNetworkConditions', { offline: false, latency: SLOW.latency, downloadThroughput: SLOW.throughput, uploadThroughput: SLOW.throughput });
+    await page.send('Page.navigate', { url });
+    const end = Date.now() + SLOW.boundMs;
+    let r = { first: null, all: null };
+    while (Date.now() < end) {
+      r = await page.evaluate(`window.quorrinPage ? { first: quorrinPage.firstFrameAt, all: quorrinPage.restArrived && quorrinPage.firstFrameAt !== null
+          ? Math.max(quorrinPage.firstFrameAt, ...performance.getEntriesByType('resource').map((e) => e.responseEnd)) : null } : { first: null, all: null }`).catch(() => r);
+      if (r.all !== null) break;
+      await sleep(250);
+    }
+    return r;
+  } finally {
+    await browser.close();
+  }
+}
+
+// Gaps between animation frames with the CPU slowed 4x, in phases: after the first title
+// frame, after the first touch (the sound device opens), after PLAY, after Classic.
+async function slowCpuGaps(url) {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage(PHONE);
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.quorrinFrameTimes = [];
+        (function tick(t) { window.quorrinFrameTimes.push(t); requestAnimationFrame(tick); })(performance.now());` });
+    await page.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await page.goto(url, 60000);
+    const game = new Game(page);
+    await game.waitFirstFrame(120000);
+    const marks = [['after the first title frame', await page.evaluate('quorrinPage.firstFrameAt')]];
+    await page.waitFor('quorrinPage.restArrived', 120000, 'every file');
+    await sleep(3000);
+    const tap = async (name, point, settleMs) => {
+      marks.push([name, await page.evaluate('performance.now()')]);
+      const p = game.css(point);
+      await page.touch('touchStart', [{ x: p.x, y: p.y, id: 1 }]);
+      await sleep(80);
+      await page.touch('touchEnd', []);
+      await sleep(settleMs);
+    };
+    await tap('on the first touch', { x: 360, y: 1000 }, 3000);
+    await tap('on PLAY', AT.titlePlay, 4000);
+    await tap('on Classic', AT.modeClassic, 5000);
+    const times = await page.evaluate('quorrinFrameTimes');
+    const ends = [...marks.slice(1).map(([, t]) => t), times[times.length - 1]];
+    return marks.map(([name, from], i) => {
+      let worst = 0;
+      for (let k = 1; k < times.length; k++)
+        if (times[k] > from && times[k - 1] < ends[i]) worst = Math.max(worst, times[k] - Math.max(times[k - 1], from));
+      return { name, worst };
+    });
+  } finally {
+    await browser.close();
+  }
+}
+
 function commitName() {
   try {
     const hash = execFileSync('git', ['-C', root, 'rev-parse', '--short', 'HEAD'], { encoding: 'utf8' }).trim();
@@ -176,18 +243,20 @@ function section(r) {
     '',
     '| Figure | Goal | Measured | How |',
     '|---|---|---|---|',
-    `| First visit, bytes sent (gzip), every file once | ≤ 5 MB | **${mb(r.bytes.total)}** — ${verdict(r.bytes.total <= 5e6)} | the server's count of body bytes until the service worker keeps the page |`,
+    `| First visit, bytes sent, every file once | ≤ 2 MB | **${mb(r.bytes.total)}** — ${verdict(r.bytes.total <= 2e6)} | the server's count of body bytes until the service worker keeps the page |`,
     `| Navigation to the first title frame, first visit | ≤ 1.5 s | **${ms(median(r.times.cold))}** (median of ${r.times.cold.length}: ${r.times.cold.map(ms).join(', ')}) — ${verdict(median(r.times.cold) <= 1500)} | \`Module.onFirstFrame\` in \`performance.now()\` time |`,
     `| Navigation to the first title frame, later visit (service worker) | ≤ 1.5 s | **${ms(median(r.times.warm))}** (median of ${r.times.warm.length}) — ${verdict(median(r.times.warm) <= 1500)} | the same after a reload |`,
     `| Play screen frame step, page against native | ≤ 3× | **${(r.figures.step / r.native).toFixed(2)}×**: ${r.figures.step.toFixed(2)} µs in the page (median of ${r.figures.steps.length} runs of 20,000 steps), ${r.native.toFixed(2)} µs native — ${verdict(r.figures.step <= 3 * r.native)} | \`quorrin_bench_play_step\` against \`build/bench_play_step\` (median_us, 3 repetitions); the page's clock moves in 5 µs steps (cross-origin isolated; 100 µs without), so the page times each game's steps together, one sample per game |`,
     `| Page memory, title screen | ≤ 100 MB | **${mb(r.figures.title.total)}**: JS heap ${mb(r.figures.title.js)} + game memory ${mb(r.figures.title.wasm)} — ${verdict(r.figures.title.total <= 100e6)} | \`Performance.getMetrics\` JSHeapUsedSize + the WebAssembly memory |`,
     `| Page memory, Classic game | ≤ 100 MB | **${mb(r.figures.classic.total)}**: JS heap ${mb(r.figures.classic.js)} + game memory ${mb(r.figures.classic.wasm)} — ${verdict(r.figures.classic.total <= 100e6)} | the same, 6 s into a game |`,
+    `| First title frame over a slow link (${SLOW.throughput / 1e3} kB/s, ${SLOW.latency} ms round trips) | ≤ 25 s | **${r.slow.first === null ? `not within ${SLOW.boundMs / 1000} s` : (r.slow.first / 1000).toFixed(1) + ' s'}** — ${verdict(r.slow.first !== null && r.slow.first <= 25000)}; every file in at ${r.slow.all === null ? `more than ${SLOW.boundMs / 1000} s` : (r.slow.all / 1000).toFixed(1) + ' s'} | the browser's network emulation, a fresh profile |`,
+    ...r.gaps.map((g) => `| Longest gap between frames at 4× CPU, ${g.name} | ≤ 100 ms | **${ms(g.worst)}** — ${verdict(g.worst <= 100)} | \`Emulation.setCPUThrottlingRate\` 4, animation-frame times in the page |`),
     '',
     `Beside them: the renderer process's resident size was ${r.figures.classic.renderer ? mb(r.figures.classic.renderer) : 'not readable'}` +
       `${r.figures.classic.gpu ? ` and the GPU process's (the software GL) ${mb(r.figures.classic.gpu)}` : ''} in the Classic game` +
       `${r.figures.blank.renderer ? `; a blank page's renderer holds ${mb(r.figures.blank.renderer)} in the same browser` : ''}.`,
     '',
-    'Bytes of the first visit, per file (gzip where the server compresses):',
+    'Bytes of the first visit, per file (brotli where the browser takes it, else gzip):',
     '',
     '| File | Bytes sent | File size |',
     '|---|---|---|',
@@ -219,6 +288,10 @@ async function main() {
     console.log(`first visit: ${mb(r.bytes.total)}`);
     r.times = await firstFrameTimes(url, args.runs);
     console.log(`first frame: cold ${r.times.cold.map(Math.round).join(' ')} ms, warm ${r.times.warm.map(Math.round).join(' ')} ms`);
+    r.slow = await slowLink(url);
+    console.log(`slow link: first frame ${r.slow.first} ms, everything ${r.slow.all} ms`);
+    r.gaps = await slowCpuGaps(url);
+    console.log(`4x CPU gaps: ${r.gaps.map((g) => `${g.name} ${Math.round(g.worst)} ms`).join(', ')}`);
     r.figures = await browserFigures(url, 3);
     r.version = r.figures.version;
     r.native = nativePlayStep();

@@ -1,6 +1,9 @@
 // Menus of two-picture buttons: pressing, tracking and firing.
 #include "platform/Menu.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Director.h"
 #include "platform/Touch.h"
 #include "platform/TouchDispatcher.h"
@@ -15,6 +18,44 @@ bool isOver(const MenuItem* item, const Touch* touch) {
     const Vec2 local = item->convertToNodeSpace(touch->getLocation());
     const Size& size = item->getContentSize();
     return Rect(0, 0, size.width, size.height).containsPoint(local);
+}
+
+float s_minimumTouchSize = 0;
+
+// The item's picture as a box of the design canvas (the bounds of its turned corners).
+Rect worldBox(const MenuItem* item) {
+    const Size& size = item->getContentSize();
+    const Vec2 corners[4] = {item->convertToWorldSpace(Vec2(0, 0)), item->convertToWorldSpace(Vec2(size.width, 0)),
+                             item->convertToWorldSpace(Vec2(0, size.height)),
+                             item->convertToWorldSpace(Vec2(size.width, size.height))};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const Vec2& c : corners) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+    }
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// How far a point lies outside a box (0 inside).
+float distanceTo(const Rect& box, const Vec2& p) {
+    const float dx = std::max({box.getMinX() - p.x, 0.0f, p.x - box.getMaxX()});
+    const float dy = std::max({box.getMinY() - p.y, 0.0f, p.y - box.getMaxY()});
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The item's touch area: its picture grown about its centre to the minimum size each way.
+Rect touchArea(const MenuItem* item) {
+    Rect box = worldBox(item);
+    const float growX = std::max(0.0f, s_minimumTouchSize - box.size.width) / 2;
+    const float growY = std::max(0.0f, s_minimumTouchSize - box.size.height) / 2;
+    return Rect(box.origin.x - growX, box.origin.y - growY, box.size.width + 2 * growX, box.size.height + 2 * growY);
+}
+
+// Over the item, or inside its larger touch area: where a pressed item still counts.
+bool isNear(const MenuItem* item, const Touch* touch) {
+    return isOver(item, touch) || (s_minimumTouchSize > 0 && touchArea(item).containsPoint(touch->getLocation()));
 }
 
 }  // namespace
@@ -156,11 +197,34 @@ MenuItem* Menu::itemForTouch(Touch* touch) const {
     return nullptr;
 }
 
+void Menu::setMinimumTouchSize(float points) { s_minimumTouchSize = points > 0 ? points : 0; }
+
+float Menu::minimumTouchSize() { return s_minimumTouchSize; }
+
+MenuItem* Menu::itemNear(Touch* touch, float& distance) const {
+    if (s_minimumTouchSize <= 0 || !m_enabled || !m_running || m_trackedTouch || !isReallyVisible()) return nullptr;
+    MenuItem* nearest = nullptr;
+    for (size_t i = m_children.size(); i-- > 0;) {
+        auto* item = dynamic_cast<MenuItem*>(m_children[i]);
+        if (!item || !item->isVisible() || !item->isEnabled()) continue;
+        if (!touchArea(item).containsPoint(touch->getLocation())) continue;
+        const float d = distanceTo(worldBox(item), touch->getLocation());
+        if (!nearest || d < distance) {
+            nearest = item;
+            distance = d;
+        }
+    }
+    return nearest;
+}
+
 // One touch at a time: a second finger on a menu already pressed goes elsewhere.
 bool Menu::touchBegan(Touch* touch) {
     if (!m_enabled || !m_running || m_trackedTouch || !isReallyVisible()) return false;
-    MenuItem* item = itemForTouch(touch);
-    if (!item) return false;
+    return claimTouch(touch, itemForTouch(touch));
+}
+
+bool Menu::claimTouch(Touch* touch, MenuItem* item) {
+    if (!item || !hasItem(item) || m_trackedTouch) return false;
     m_selectedItem = item;
     m_trackedTouch = touch;
     item->selected();
@@ -171,7 +235,7 @@ bool Menu::touchBegan(Touch* touch) {
 void Menu::touchMoved(Touch* touch) {
     if (touch != m_trackedTouch) return;
     if (!hasItem(m_selectedItem)) return;
-    const bool over = isOver(m_selectedItem, touch);
+    const bool over = isNear(m_selectedItem, touch);
     if (over && !m_selectedItem->isSelected()) m_selectedItem->selected();
     else if (!over && m_selectedItem->isSelected()) m_selectedItem->unselected();
 }
@@ -183,7 +247,7 @@ void Menu::touchEnded(Touch* touch) {
     m_selectedItem = nullptr;
     m_trackedTouch = nullptr;
     if (!hasItem(item)) return;
-    const bool over = isOver(item, touch);
+    const bool over = isNear(item, touch);
     item->unselected();
     if (!over || !m_enabled || !item->isEnabled()) return;
     item->retain();

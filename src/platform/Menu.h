@@ -90,6 +90,19 @@ public:
     MenuItem* itemForTouch(Touch* touch) const;
     bool isReallyVisible() const;                  // this menu and all its ancestors
 
+    // The smallest touch area of a button, in design points each way (0, the default: each
+    // item's own rectangle). A host that knows how large a design point is on its screen sets
+    // it, so that a small picture still takes a thumb. The larger area is invisible and only
+    // counts where a touch hits no button exactly; where two such areas meet, the nearer
+    // button takes the touch, so no area reaches into another button's.
+    static void setMinimumTouchSize(float points);
+    static float minimumTouchSize();
+    // The item whose larger area holds a touch that hit no item exactly, and how far the touch
+    // is from its picture (design points); null when none, or the menu takes no touch now.
+    MenuItem* itemNear(Touch* touch, float& distance) const;
+    // Takes a touch for an item that itemNear found, as touchBegan does for one hit exactly.
+    bool claimTouch(Touch* touch, MenuItem* item);
+
 protected:
     Menu() = default;
     bool m_enabled = true;

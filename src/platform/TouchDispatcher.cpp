@@ -92,6 +92,24 @@ void TouchDispatcher::dispatchToLayers(int phase, const std::vector<Touch*>& tou
     });
 }
 
+// A touch that hit no button exactly goes to the button whose larger touch area holds it and
+// whose picture is nearest (the menu entered last first among equals), if any.
+Menu* TouchDispatcher::claimNearest(Touch* touch) {
+    if (Menu::minimumTouchSize() <= 0) return nullptr;
+    Menu* best = nullptr;
+    MenuItem* bestItem = nullptr;
+    float bestDistance = 0;
+    for (size_t i = m_menus.size(); i-- > 0;) {
+        float d = 0;
+        if (MenuItem* item = m_menus[i]->itemNear(touch, d); item && (!best || d < bestDistance)) {
+            best = m_menus[i];
+            bestItem = item;
+            bestDistance = d;
+        }
+    }
+    return best && best->claimTouch(touch, bestItem) ? best : nullptr;
+}
+
 // Each new touch asks the menus, the one entered last first; a touch no menu claims goes to
 // the layers.
 void TouchDispatcher::touchesBegan(const std::vector<std::pair<intptr_t, Vec2>>& touches) {
@@ -110,6 +128,7 @@ void TouchDispatcher::touchesBegan(const std::vector<std::pair<intptr_t, Vec2>>&
                 break;
             }
         }
+        if (!claimer) claimer = claimNearest(touch);
         m_touches[id] = Active{touch, claimer, claimer != nullptr};
         if (!claimer) forLayers.push_back(touch);
     }

@@ -30,6 +30,7 @@ private:
     // A claimed touch stays away from the layers even after its menu has gone.
     struct Active { Touch* touch; Menu* claimedBy; bool claimed; };
     void dispatchToLayers(int phase, const std::vector<Touch*>& touches);
+    Menu* claimNearest(Touch* touch);
     void finishTouches(const std::vector<std::pair<intptr_t, Vec2>>& touches, int phase);
     std::map<intptr_t, Active> m_touches;
     std::vector<Menu*> m_menus;                    // in order of entry; not retained

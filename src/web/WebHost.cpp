@@ -14,6 +14,7 @@
 #include "platform/AudioEngine.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
+#include "platform/Menu.h"
 #include "platform/Renderer.h"
 #include "platform/TouchDispatcher.h"
 #include "play/GamePlayLayer.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr double kDesignWidth = 720, kDesignHeight = 1280;
 constexpr long long kMouseId = 1LL << 40;          // beside every finger's id
+constexpr double kMinimumTouchCss = 44;
 WebHost* s_instance = nullptr;
 
 stage::KeypadDispatcher* keypad() { return stage::Director::getInstance()->getKeypadDispatcher(); }
@@ -129,6 +131,16 @@ void WebHost::followCanvas() {
     }
 }
 
+// Every button takes a thumb: at least 44 CSS pixels each way (the platforms' guidance for
+// touch targets), in design points for the canvas's present scale.
+void WebHost::followTouchSize() {
+    stage::GLView* view = stage::Director::getInstance()->getOpenGLView();
+    if (!view || !(view->getScaleX() > 0)) return;
+    double ratio = emscripten_get_device_pixel_ratio();
+    if (!(ratio > 0) || ratio > 16) ratio = 1;
+    stage::Menu::setMinimumTouchSize(static_cast<float>(kMinimumTouchCss * ratio / view->getScaleX()));
+}
+
 // ---- opening ---------------------------------------------------------------------------------
 
 bool WebHost::open() {
@@ -160,6 +172,7 @@ bool WebHost::open() {
         std::printf("quorrin: drawing %dx%d with %s\n", m_width, m_height, info.name);
     // The sound device opens at the player's first gesture (unlockAudio), as browsers want.
     m_holdInput = filesPending() != 0;
+    followTouchSize();
     appInit(m_width, m_height);
     stage::Director::getInstance()->setRenderer(m_renderer.get());
     emscripten_set_visibilitychange_callback(nullptr, 0, onVisibility);
@@ -351,6 +364,7 @@ void WebHost::animationFrame() {
     const double elapsed = m_lastTime < 0 ? desktop::FrameClock::kStep : (now - m_lastTime) / 1000;
     m_lastTime = now;
     followCanvas();
+    followTouchSize();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (m_holdInput && isInput(event)) m_heldEvents.push_back(event);

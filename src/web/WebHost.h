@@ -64,6 +64,7 @@ public:
 
 private:
     void followCanvas();                           // the viewport's size and pixel ratio, now
+    void followTouchSize();                        // the buttons' touch areas for that size
     void touch(int phase, long long id, float x, float y);  // x, y in backing pixels
     void cancelTouches();
     void keyDown(stage::Key key);

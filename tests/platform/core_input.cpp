@@ -397,3 +397,62 @@ TEST_F(InputTest, a_scene_change_drops_touches_that_are_down) {
     up(600, 600, 2);
     EXPECT_TRUE(fresh->ended.empty());
 }
+
+// With a minimum touch size a small button takes touches around its picture, up to half the
+// way to a neighbour; a touch on another button's picture stays that button's, and a touch
+// beyond every area reaches the layers.
+TEST_F(InputTest, small_buttons_take_a_thumb_without_reaching_into_their_neighbours) {
+    Menu::setMinimumTouchSize(88);
+    struct Restore { ~Restore() { Menu::setMinimumTouchSize(0); } } restore;
+    Target left, right, far;
+    // 40 x 40 buttons: two side by side, 20 points apart (x 180..220 and 240..280), one far up.
+    auto button = [&](Vec2 at, Target* target) {
+        Menu* menu = Menu::create(MenuItemSprite::create(picture(40, 40), picture(40, 40), target,
+                                                         menuHandler(&Target::playButtonCallBack)));
+        menu->setPosition(at);
+        m_layer->addChild(menu);
+    };
+    button(Vec2(200, 300), &left);
+    button(Vec2(260, 300), &right);
+    button(Vec2(200, 600), &far);
+    struct Case {
+        Vec2 at;
+        int left, right, far, layer;
+    };
+    const Case cases[] = {
+        {{200, 300}, 1, 0, 0, 0},   // on the picture
+        {{200, 340}, 1, 0, 0, 0},   // 20 above it: inside its 88-point area
+        {{200, 346}, 0, 0, 0, 1},   // beyond the area: the layer's
+        {{228, 300}, 1, 0, 0, 0},   // in both areas, nearer the left picture
+        {{234, 300}, 0, 1, 0, 0},   // nearer the right one
+        {{242, 300}, 0, 1, 0, 0},   // the right one's picture, inside the left one's area
+        {{160, 600}, 0, 0, 1, 0},
+        {{200, 450}, 0, 0, 0, 1},   // far from all
+    };
+    for (const Case& c : cases) {
+        const size_t l = left.presses.size(), r = right.presses.size(), f = far.presses.size(), e = m_layer->began.size();
+        down(c.at.x, c.at.y);
+        up(c.at.x, c.at.y);
+        EXPECT_EQ(int(left.presses.size() - l), c.left) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(int(right.presses.size() - r), c.right) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(int(far.presses.size() - f), c.far) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(int(m_layer->began.size() - e), c.layer) << c.at.x << "," << c.at.y;
+    }
+    // Pressed in its area and released in it, it fires; released beyond it, it does not.
+    down(200, 335);
+    move(200, 340);
+    up(200, 340);
+    EXPECT_EQ(left.presses.size(), 4u);
+    down(200, 335);
+    up(200, 400);
+    EXPECT_EQ(left.presses.size(), 4u);
+}
+
+TEST_F(InputTest, without_a_minimum_only_the_picture_takes_a_touch) {
+    Target target;
+    addMenu(m_layer, Vec2(200, 300), &target);
+    down(200, 330);   // 5 above the picture
+    up(200, 330);
+    EXPECT_TRUE(target.presses.empty());
+    EXPECT_EQ(m_layer->began.size(), 1u);
+}

@@ -444,6 +444,28 @@ export const tests = [
     },
   },
   {
+    name: 'buttons-take-a-thumb',
+    about: 'at 360 x 640 a button smaller than 44 CSS px takes a touch just beside its picture, and no further',
+    async run(ctx) {
+      const { game } = await openGame(ctx);
+      await game.waitFrames(100);
+      await game.tap(AT.titleOptions);
+      await game.waitFrames(60);
+      // The options' close button: 33 CSS px wide, so 16.5 px each side of its centre; its touch
+      // area reaches 22 px. In design points (two a CSS pixel here): 33 and 44.
+      const outside = { x: AT.optionClose.x + 40, y: AT.optionClose.y };
+      const shot = await ctx.saveShot('options-open', (await game.picture()).bytes);
+      let mark = (await game.audioLog()).length;
+      await game.tap({ x: AT.optionClose.x + 52, y: AT.optionClose.y });   // 26 px: beyond
+      await game.waitFrames(20);
+      ctx.expect(!(await game.audioLog()).slice(mark).some((l) => / effect sfx\/SelectSound\.ogg/.test(l)), 'a touch 26 CSS px from the close button should not close the options', shot);
+      mark = (await game.audioLog()).length;
+      await game.tap(outside);                                          // 20 px: inside the area
+      await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000)
+        .catch((err) => ctx.fail(`a touch 20 CSS px from the close button's centre (outside its picture) should close the options: ${err.message}`, shot));
+    },
+  },
+  {
     name: 'exit-leaves-the-page',
     about: 'the exit popup\'s yes leaves the page, back past its own entries',
     async run(ctx) {

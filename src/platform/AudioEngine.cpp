@@ -112,6 +112,7 @@ void AudioEngine::closeDevice() {
     m_effectPlayedAt.clear();
     m_musics.clear();
     m_musicBytes.clear();
+    m_toDecode.clear();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -255,7 +256,18 @@ bool AudioEngine::claimPrefetched(const std::string& fullPath, std::vector<unsig
 void AudioEngine::preloadNow(const std::string& fullPath, bool music) {
     if (kHasThreads) queuePrefetch(fullPath);
     else if (music) musicFor(fullPath);
-    else chunkFor(fullPath);
+    else m_toDecode.push_back(fullPath);
+}
+
+bool AudioEngine::decodeOnePending() {
+    while (!m_toDecode.empty()) {
+        const std::string path = m_toDecode.front();
+        m_toDecode.pop_front();
+        if (!m_device || m_chunks.count(path)) continue;   // played meanwhile, or no device
+        chunkFor(path);
+        return true;
+    }
+    return false;
 }
 
 void AudioEngine::startPrefetch() {

@@ -51,6 +51,11 @@ public:
     bool hasDevice() const { return m_device; }
     // Starts decoding the preloaded sounds in the background (with a device; once).
     void startPrefetch();
+    // Where there are no threads (the browser), preloaded effects wait in a queue instead and
+    // the host decodes one between two frames: decoding them all at once when the device
+    // opens would hold the page for the time of all of them. An effect played first is
+    // decoded then. False when none waits.
+    bool decodeOnePending();
 
     void preloadEffect(const std::string& path);
     // The mixer channel, or -1 when nothing sounds (no device, unreadable file).
@@ -112,6 +117,7 @@ private:
     std::map<std::string, double> m_effectPlayedAt;  // director time of each effect's last play
     std::map<std::string, void*> m_musics;         // Mix_Music* by full path
     std::set<std::string> m_pendingEffects, m_pendingMusics;  // preloaded with no device yet
+    std::deque<std::string> m_toDecode;            // preloaded effects, where there are no threads
     std::map<std::string, std::vector<unsigned char>> m_musicBytes;  // what a Mix_Music streams from
     std::string m_musicFile;
     bool m_musicPlaying = false, m_musicPaused = false;

@@ -383,6 +383,8 @@ void WebHost::animationFrame() {
     const int steps = m_clock.advance(elapsed);
     if (steps == 0) return;
     runFrames(steps);
+    // One preloaded sound decoded after each drawn frame, not all of them at the first touch.
+    stage::AudioEngine::getInstance()->decodeOnePending();
     if (!m_firstFrameTold) {
         m_firstFrameTold = true;
         tellFirstFrame();

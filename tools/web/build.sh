@@ -6,6 +6,8 @@
 # pack.mjs, and what tools/web/finish-dist.sh adds). Prints how long each stage took.
 #
 #   tools/web/build.sh        (JOBS=N sets the parallel jobs, 6 by default)
+#   PROFILE=1 tools/web/build.sh   the same page into build-web/dist-profile, its code keeping
+#                                  the functions' names for a browser's profiler
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -37,22 +39,23 @@ end assets
 
 begin "game"
 # emcmake's emulator setting names a node flag that node 20 rejects; nothing runs here.
-emcmake cmake -S . -B "$out/game" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR= \
-  -DQUORRIN_WEB_LIBS="$prefix" >/dev/null
-cmake --build "$out/game" --target quorrin_web -j"$jobs"
+game=$out/game dist=$out/dist profiling=OFF
+if [[ ${PROFILE:-0} == 1 ]]; then game=$out/game-profile dist=$out/dist-profile profiling=ON; fi
+emcmake cmake -S . -B "$game" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR= \
+  -DQUORRIN_WEB_LIBS="$prefix" -DQUORRIN_WEB_PROFILING=$profiling >/dev/null
+cmake --build "$game" --target quorrin_web -j"$jobs"
 end game
 
 begin "page"
-dist=$out/dist
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$out/game/quorrin.js" "$out/game/quorrin.wasm" "$dist/"
+cp "$game/quorrin.js" "$game/quorrin.wasm" "$dist/"
 node tools/web/pack.mjs "$out/packed-assets" tools/web/title-files.txt "$dist"
 bash tools/web/finish-dist.sh "$dist"
 end page
 
 timings+=("$(printf '%-10s %6.1f s' total "$(awk "BEGIN{print $(date +%s.%N) - $total_start}")")")
-echo "== build-web/dist:"
+echo "== $dist:"
 ls -l "$dist"
 echo "== times"
 printf '%s\n' "${timings[@]}"

@@ -25,7 +25,8 @@ T* running() {
     return dynamic_cast<T*>(Director::getInstance()->getRunningScene());
 }
 
-// The one-item menus among a node's children whose normal picture is `picture` cut at `cutY`.
+// The first one-item menu among a node's children whose normal picture is `picture` (cut at
+// `cutY` when one is given).
 Menu* menuOf(Node* parent, const std::string& picture, float cutY = -1) {
     for (Node* child : parent->getChildren()) {
         auto* menu = dynamic_cast<Menu*>(child);
@@ -115,6 +116,12 @@ protected:
     static Sprite* dimmer() { return static_cast<Sprite*>(popup()->getChildByTag(1)); }
     static Sprite* board() { return support::spritesOf(popup()->m_panel, "GameOverBoard.png").front(); }
 
+    // Until it slides in, the panel waits wholly beside the screen.
+    static void expectPanelWaitsBeside() {
+        const Rect band = contentBox(board());
+        EXPECT_GE(band.getMinX(), Director::getInstance()->getVisibleRect().getMaxX() - 0.5f)
+            << "the waiting panel's band from " << band.getMinX();
+    }
     // The popup's own: its dim and the band of its board reach the edges, the rest is inside.
     static void expectResultsWhole() {
         expectAllOfNodeOnScreen(popup(), {"DotImageColor.png", "GameOverBoard.png"});
@@ -244,6 +251,7 @@ TEST_P(ProgressShapes, won_level_results_read_whole_and_close_to_the_title) {
     piece(1, 0);
     for (int i = 0; i < 120 && !resultsUp(); ++i) frames(1);
     ASSERT_TRUE(resultsUp()) << "the level was not over";
+    expectPanelWaitsBeside();
     ASSERT_TRUE(panelChild(9)->isVisible()) << "the level was not won";
     wait(3.6f);  // the bonus line has come to rest on the score row
     Node* bonus = panelChild(21);
@@ -275,6 +283,7 @@ TEST_P(ProgressShapes, lost_classic_results_read_whole_and_replay) {
         wait(0.4f);
     }
     ASSERT_TRUE(resultsUp()) << "the well did not overflow";
+    expectPanelWaitsBeside();
     ASSERT_TRUE(panelChild(8)->isVisible());
     wait(3.0f);
     expectResultsWhole();

@@ -94,9 +94,10 @@ bool AdventureWorldLayer::init() {
         addChild(menu);
         return menu;
     };
-    m_amateur = worldButton(0, menuHandler(&AdventureWorldLayer::amatuerButtonCallBack), Vec2(leftOfScreen(200), 770));
-    m_pro = worldButton(100, menuHandler(&AdventureWorldLayer::proButtonCallBack), Vec2(rightOfScreen(200), 645));
-    m_master = worldButton(200, menuHandler(&AdventureWorldLayer::masterButtonCallBack), Vec2(leftOfScreen(200), 520));
+    const float left = leftOfScreen(200), right = rightOfScreen(200);
+    m_amateur = worldButton(0, menuHandler(&AdventureWorldLayer::amatuerButtonCallBack), Vec2(left, 770));
+    m_pro = worldButton(100, menuHandler(&AdventureWorldLayer::proButtonCallBack), Vec2(right, 645));
+    m_master = worldButton(200, menuHandler(&AdventureWorldLayer::masterButtonCallBack), Vec2(left, 520));
 
     auto* bar = Sprite::create("gfx/DotImageColor.png");
     bar->setScale(w, 60);

@@ -268,7 +268,8 @@ void GameOverLayer::fitToScreen() {
     extendToCover(m_board, Rect(screen.getMinX(), 640 - bandHeight / 2, screen.size.width, bandHeight),
                   Cover::Stretch);
     const float bandLeft = m_board->getPositionX() - m_board->getContentSize().width * m_board->getScaleX() / 2;
-    if (m_panel->getPositionX() + bandLeft < screen.getMaxX()) m_panel->setPositionX(screen.getMaxX() - bandLeft);
+    if (m_panel->getPositionX() + bandLeft < screen.getMaxX())
+        m_panel->setPositionX(screen.getMaxX() - bandLeft);
 }
 
 void GameOverLayer::startCounting() { schedule(this, &GameOverLayer::countTick, 0.05f, kTickKey); }

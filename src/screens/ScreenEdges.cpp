@@ -15,10 +15,14 @@ void stretchAcrossScreen(Node* band) {
 
 void raiseToScreenTop(Node* picture) {
     if (!picture || !picture->getParent()) return;
+    Director* director = Director::getInstance();
+    const Rect safe = director->getSafeRect();
+    const float canvasTop = director->getWinSize().height;
+    if (safe.getMaxY() <= canvasTop) return;
+    // The rise in the parent's space (the parent may be scaled).
     Node* parent = picture->getParent();
-    const Rect safe = Director::getInstance()->getSafeRect();
-    const float safeTop = parent->convertToNodeSpace(Vec2(safe.getMidX(), safe.getMaxY())).y;
-    const float height = picture->getContentSize().height * picture->getScaleY();
-    const float top = picture->getPositionY() + (1 - picture->getAnchorPoint().y) * height;
-    if (safeTop > top) picture->setPositionY(picture->getPositionY() + safeTop - top);
+    const float x = safe.getMidX();
+    const float rise = parent->convertToNodeSpace(Vec2(x, safe.getMaxY())).y -
+                       parent->convertToNodeSpace(Vec2(x, canvasTop)).y;
+    picture->setPositionY(picture->getPositionY() + rise);
 }

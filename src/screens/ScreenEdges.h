@@ -12,7 +12,8 @@ class Node;
 // as it is.
 void stretchAcrossScreen(stage::Node* band);
 
-// Raises a picture whose top edge belongs at the top of the screen (a heading band) to the top
-// of the safe rectangle, on screens that show more above the canvas than it reaches. It is
-// never lowered: where the screen crops the canvas's top it stays as laid out.
+// Raises a picture whose top edge belongs at the top of the screen (a heading band) on screens
+// whose safe rectangle reaches above the canvas (taller than 16:9): by as much as it reaches,
+// so that the picture keeps the place under the top edge it has at 16:9. Elsewhere it stays as
+// laid out.
 void raiseToScreenTop(stage::Node* picture);

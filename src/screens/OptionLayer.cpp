@@ -146,7 +146,8 @@ void OptionLayer::exit() {
     if (getParent()) removeFromParentAndCleanup(true);
 }
 
-// One handler for the five rows: the row button's tag says which switch flips.
+// One handler for the five rows: the row button's tag says which switch flips; the store has
+// it at once.
 void OptionLayer::musicButtonCallBack(Ref* sender) {
     SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
     const int tag = sender ? static_cast<Node*>(sender)->getTag() : 0;

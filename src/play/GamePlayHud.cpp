@@ -22,7 +22,9 @@ constexpr int kAdventure = 3;
 constexpr int kColumnFull = 227;                   // vertical scale of a full score column
 constexpr float kTimeBarFull = 137;                // horizontal scale of a full time bar
 constexpr float kRisingBarFull = 435;
-constexpr float kScoreTextRoom = 120;              // points: five digits of the score's size
+constexpr float kScoreTextRoom = 120;
+constexpr float kMissionStripeWidth = 970;         // points: the board's stripe, across the screen
+constexpr float kMissionParkX = -720;              // where the mission board waits, off the left edge              // points: five digits of the score's size
 
 Sprite* spriteWithTexture(Texture2D* texture) {
     return texture ? Sprite::createWithTexture(texture) : Sprite::create();
@@ -148,13 +150,13 @@ void GamePlayLayer::buildHud() {
     // 10. Hints of the first Adventure levels.
     if (adventure) showHint();
 
-    // 11. Mission board, waiting off the left edge.
+    // 11. Mission board, waiting off the left edge (missionInfo parks it past a wider screen's).
     Sprite* mission = Sprite::create("gfx/MissionBoard.png");
     mission->setPosition(-720, 640);
     addChild(mission, 4, kTagMissionBoard);
     const Size board = mission->getContentSize();
     Sprite* stripe = addSprite(mission, "gfx/MissionBoardOut.png", board.width / 2, board.height / 2);
-    stripe->setScaleX(970);
+    stripe->setScaleX(kMissionStripeWidth);
     addSprite(mission, "gfx/MissionBoard.png", board.width / 2, board.height / 2);
     Label* text = makeLabel(adventure ? level->m_missionText : std::string("Try to earn a highscore"), 32);
     text->setPosition(360, 57);
@@ -234,9 +236,18 @@ void GamePlayLayer::removeHints() {
 void GamePlayLayer::missionInfo() {
     playEffect("sfx/Move.ogg");
     Node* mission = getChildByTag(kTagMissionBoard);
+    const float parkX = missionParkX();
+    mission->setPositionX(parkX);
     mission->runAction(Sequence::create(EaseElasticOut::create(MoveTo::create(0.7f, Vec2(360, 640)), 1.3f),
                                         DelayTime::create(2),
-                                        EaseElasticIn::create(MoveTo::create(0.7f, Vec2(-720, 640)), 1.3f)));
+                                        EaseElasticIn::create(MoveTo::create(0.7f, Vec2(parkX, 640)), 1.3f)));
+}
+
+// X 720 left of the canvas hides the board and its stripe on screens up to 4:3; a wider screen
+// shows more on the left, and the board waits further out, a point past its edge.
+float GamePlayLayer::missionParkX() const {
+    const float reach = kMissionStripeWidth / 2;   // the stripe (one point wide, stretched) reaches furthest
+    return std::min(kMissionParkX, visibleRectIn(this).getMinX() - reach - 1);
 }
 
 void GamePlayLayer::initScoreToTime() {

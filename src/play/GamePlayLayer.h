@@ -181,6 +181,7 @@ private:
     void buildCountdown();
     void applyAspectRatio();
     void fitScoreText();
+    float missionParkX() const;
     void removeHints();
     void openHelp();
     void detachPopups();

@@ -22,9 +22,9 @@ constexpr int kAdventure = 3;
 constexpr int kColumnFull = 227;                   // vertical scale of a full score column
 constexpr float kTimeBarFull = 137;                // horizontal scale of a full time bar
 constexpr float kRisingBarFull = 435;
-constexpr float kScoreTextRoom = 120;
+constexpr float kScoreTextRoom = 120;             // points: five digits of the score's size
 constexpr float kMissionStripeWidth = 970;         // points: the board's stripe, across the screen
-constexpr float kMissionParkX = -720;              // where the mission board waits, off the left edge              // points: five digits of the score's size
+constexpr float kMissionParkX = -720;              // where the mission board waits, off the left edge
 
 Sprite* spriteWithTexture(Texture2D* texture) {
     return texture ? Sprite::createWithTexture(texture) : Sprite::create();
@@ -152,7 +152,7 @@ void GamePlayLayer::buildHud() {
 
     // 11. Mission board, waiting off the left edge (missionInfo parks it past a wider screen's).
     Sprite* mission = Sprite::create("gfx/MissionBoard.png");
-    mission->setPosition(-720, 640);
+    mission->setPosition(kMissionParkX, 640);
     addChild(mission, 4, kTagMissionBoard);
     const Size board = mission->getContentSize();
     Sprite* stripe = addSprite(mission, "gfx/MissionBoardOut.png", board.width / 2, board.height / 2);

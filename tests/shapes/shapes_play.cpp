@@ -105,7 +105,12 @@ TEST_P(PlayShapes, classic_game_reads_whole_and_its_buttons_act) {
     expectPlayScreenOnScreen(game);
     expectCoversScreen("Background.jpg");
 
+    // A screen taller than the canvas has the play screen stand on the bottom of its safe
+    // rectangle, the extra height above; elsewhere the layer stays centred.
     const Rect safe = Director::getInstance()->getSafeRect();
+    const Vec2 canvasBottom = game->convertToWorldSpace(Vec2(360, 0)), centre = game->convertToWorldSpace(Vec2(360, 640));
+    if (safe.getMinY() < 0) EXPECT_NEAR(canvasBottom.y, safe.getMinY(), 0.01f);
+    else EXPECT_NEAR(centre.y, 640, 0.01f);
     for (const Sprite* button : game->m_controlButtons) {
         const Rect area = touchArea(game, button);
         EXPECT_TRUE(inside(area, safe)) << "control at " << button->getPosition().x << ", " << button->getPosition().y

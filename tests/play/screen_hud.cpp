@@ -137,8 +137,11 @@ TEST_F(PlayScreenTest, layer_scale_follows_the_screen_shape) {
         ASSERT_NE(play, nullptr);
         EXPECT_FLOAT_EQ(play->getScaleX(), c.layer) << c.w << "x" << c.h;
         EXPECT_FLOAT_EQ(play->getScaleY(), c.layer) << c.w << "x" << c.h;
-        if (c.background > 0) EXPECT_FLOAT_EQ(play->m_background->getScale(), c.background) << c.w << "x" << c.h;
-        else EXPECT_GT(play->m_background->getScale(), 1.5f) << c.w << "x" << c.h;
+        if (c.background > 0) {
+            EXPECT_FLOAT_EQ(play->m_background->getScale(), c.background) << c.w << "x" << c.h;
+        } else {
+            EXPECT_GT(play->m_background->getScale(), 1.5f) << c.w << "x" << c.h;
+        }
         // Scaled about the centre: the centre stays where it was.
         const Vec2 centre = play->convertToWorldSpace(Vec2(360, 640));
         EXPECT_NEAR(centre.x, 360, 0.01f);

@@ -108,7 +108,8 @@ TEST_F(PauseTest, pause_buttons_under_the_options_do_not_answer) {
                 const Size size = item->getContentSize();
                 const Vec2 a = item->convertToWorldSpace(Vec2(0, 0));
                 const Vec2 b = item->convertToWorldSpace(Vec2(size.width, size.height));
-                optionButtons.push_back(Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)));
+                optionButtons.push_back(
+                    Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)));
             }
             for (Node* child : node->getChildren()) findItems(child);
         };

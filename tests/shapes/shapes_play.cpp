@@ -1,7 +1,5 @@
 // The play screen at every screen shape: a Classic game, its pause menu and the first game's
 // help, each brought up and worked by taps where the buttons are drawn.
-#include "shapes/ShapesFixture.h"
-
 #include "play/BrickObject.h"
 #include "play/GamePlayLayer.h"
 #include "play/GorvelBoard.h"
@@ -11,6 +9,7 @@
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
 #include "services/Utils.h"
+#include "shapes/ShapesFixture.h"
 
 using namespace shapes;
 using namespace stage;
@@ -42,13 +41,15 @@ protected:
     }
     static int effects(const std::string& file) {
         int n = 0;
-        for (const AudioLogEntry& e : AudioEngine::getInstance()->getLog()) n += e.what == "effect" && e.file == file;
+        for (const AudioLogEntry& e : AudioEngine::getInstance()->getLog())
+            n += e.what == "effect" && e.file == file;
         return n;
     }
     // Where a control button takes touches (its 140 x 140 square), in design points.
     static Rect touchArea(GamePlayLayer* play, const Sprite* button) {
         const Vec2 p = button->getPosition();
-        const Vec2 a = play->convertToWorldSpace(p - Vec2(70, 70)), b = play->convertToWorldSpace(p + Vec2(70, 70));
+        const Vec2 a = play->convertToWorldSpace(p - Vec2(70, 70)),
+                   b = play->convertToWorldSpace(p + Vec2(70, 70));
         return Rect(a.x, a.y, b.x - a.x, b.y - a.y);
     }
     static Vec2 drawnCentre(const Sprite* button) {
@@ -72,8 +73,9 @@ protected:
             std::vector<Seen> seen;
             collect(node, 255, seen);
             for (const Seen& s : seen) {
-                const bool apart = s.box.getMaxX() <= visible.getMinX() || s.box.getMinX() >= visible.getMaxX() ||
-                                   s.box.getMaxY() <= visible.getMinY() || s.box.getMinY() >= visible.getMaxY();
+                const bool apart =
+                    s.box.getMaxX() <= visible.getMinX() || s.box.getMinX() >= visible.getMaxX() ||
+                    s.box.getMaxY() <= visible.getMinY() || s.box.getMinY() >= visible.getMaxY();
                 EXPECT_TRUE(apart) << "parked " << s << " shows";
             }
             node->setVisible(false);
@@ -85,7 +87,8 @@ protected:
     static MenuLayer* openPauseMenu(GamePlayLayer* play) {
         Node* pauseButton = nullptr;
         for (Node* child : play->getChildren())
-            if (auto* menu = dynamic_cast<Menu*>(child); menu && menu->getPosition() == Vec2(120, 1120)) pauseButton = menu;
+            if (auto* menu = dynamic_cast<Menu*>(child); menu && menu->getPosition() == Vec2(120, 1120))
+                pauseButton = menu;
         EXPECT_NE(pauseButton, nullptr);
         if (!pauseButton) return nullptr;
         tapNode(pauseButton);
@@ -108,14 +111,19 @@ TEST_P(PlayShapes, classic_game_reads_whole_and_its_buttons_act) {
     // A screen taller than the canvas has the play screen stand on the bottom of its safe
     // rectangle, the extra height above; elsewhere the layer stays centred.
     const Rect safe = Director::getInstance()->getSafeRect();
-    const Vec2 canvasBottom = game->convertToWorldSpace(Vec2(360, 0)), centre = game->convertToWorldSpace(Vec2(360, 640));
-    if (safe.getMinY() < 0) EXPECT_NEAR(canvasBottom.y, safe.getMinY(), 0.01f);
-    else EXPECT_NEAR(centre.y, 640, 0.01f);
+    const Vec2 canvasBottom = game->convertToWorldSpace(Vec2(360, 0)),
+               centre = game->convertToWorldSpace(Vec2(360, 640));
+    if (safe.getMinY() < 0) {
+        EXPECT_NEAR(canvasBottom.y, safe.getMinY(), 0.01f);
+    } else {
+        EXPECT_NEAR(centre.y, 640, 0.01f);
+    }
     for (const Sprite* button : game->m_controlButtons) {
         const Rect area = touchArea(game, button);
-        EXPECT_TRUE(inside(area, safe)) << "control at " << button->getPosition().x << ", " << button->getPosition().y
-                                        << " takes touches at (" << area.getMinX() << ", " << area.getMinY() << ") - ("
-                                        << area.getMaxX() << ", " << area.getMaxY() << ")";
+        EXPECT_TRUE(inside(area, safe))
+            << "control at " << button->getPosition().x << ", " << button->getPosition().y
+            << " takes touches at (" << area.getMinX() << ", " << area.getMinY() << ") - (" << area.getMaxX()
+            << ", " << area.getMaxY() << ")";
     }
 
     // A press acts at once, before the next frame; each is let go before the next.
@@ -141,7 +149,8 @@ TEST_P(PlayShapes, classic_game_reads_whole_and_its_buttons_act) {
     EXPECT_EQ(piece->m_pos.y, row - 1) << "down";
     release(GamePlayLayer::kButtonDown);
     const int turns = effects("sfx/BrickRotate.wav");
-    press(OptionLayer::getInstance()->m_rotate ? GamePlayLayer::kButtonRotateRight : GamePlayLayer::kButtonRotateLeft);
+    press(OptionLayer::getInstance()->m_rotate ? GamePlayLayer::kButtonRotateRight
+                                               : GamePlayLayer::kButtonRotateLeft);
     EXPECT_EQ(effects("sfx/BrickRotate.wav"), turns + 1) << "rotate";
     release(GamePlayLayer::kButtonRotateRight);
     press(GamePlayLayer::kButtonDrop);
@@ -189,7 +198,8 @@ TEST_P(PlayShapes, pause_menu_reads_whole_and_its_buttons_work) {
     ASSERT_NE(menu, nullptr);
     tapNode(menu->getChildByTag(MenuLayer::kTagMain));
     frames(1);
-    EXPECT_NE(dynamic_cast<NewGameScene*>(Director::getInstance()->getRunningScene()), nullptr) << "main menu";
+    EXPECT_NE(dynamic_cast<NewGameScene*>(Director::getInstance()->getRunningScene()), nullptr)
+        << "main menu";
 }
 
 // The first game's help: on screen, its background and dim over the whole screen, and its

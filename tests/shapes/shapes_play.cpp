@@ -83,13 +83,16 @@ protected:
         expectAllOnScreen(kCovers);
         for (Node* node : nodes) node->setVisible(true);
     }
+    // The MENU (x 120) or HELP (x 310) button above the well.
+    static Node* topButton(GamePlayLayer* play, float x) {
+        for (Node* child : play->getChildren())
+            if (auto* menu = dynamic_cast<Menu*>(child); menu && menu->getPosition() == Vec2(x, 1120)) return menu;
+        ADD_FAILURE() << "no button at x " << x;
+        return nullptr;
+    }
     // Opens the pause menu by its button on the play screen and lets its buttons arrive.
     static MenuLayer* openPauseMenu(GamePlayLayer* play) {
-        Node* pauseButton = nullptr;
-        for (Node* child : play->getChildren())
-            if (auto* menu = dynamic_cast<Menu*>(child); menu && menu->getPosition() == Vec2(120, 1120))
-                pauseButton = menu;
-        EXPECT_NE(pauseButton, nullptr);
+        Node* pauseButton = topButton(play, 120);
         if (!pauseButton) return nullptr;
         tapNode(pauseButton);
         wait(1.2f);
@@ -203,7 +206,7 @@ TEST_P(PlayShapes, pause_menu_reads_whole_and_its_buttons_work) {
 }
 
 // The first game's help: on screen, its background and dim over the whole screen, and its
-// close button, tapped where it is drawn, lets the game go on.
+// close button, tapped where it is drawn, lets the game go on; HELP opens it again.
 TEST_P(PlayShapes, first_game_help_reads_whole_and_closes_by_its_button) {
     GamePlayLayer* game = classicGame(true);
     ASSERT_NE(game, nullptr);
@@ -221,6 +224,10 @@ TEST_P(PlayShapes, first_game_help_reads_whole_and_closes_by_its_button) {
     EXPECT_EQ(help->getParent(), nullptr);
     EXPECT_FALSE(game->m_helpShown);
     EXPECT_FALSE(game->m_paused);
+
+    tapNode(topButton(game, 310));
+    EXPECT_EQ(help->getParent(), game) << "help";
+    EXPECT_TRUE(game->m_paused);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShape, PlayShapes, ::testing::ValuesIn(kShapes), shapeName);

@@ -45,15 +45,6 @@ constexpr float kBackHalfWidth = 70;  // the back picture is 140 points wide
 
 void playEffect(const char* file) { SoundManager::getInstance()->SMPlaySoundE(file); }
 
-// Stretches a bar (a sprite added to its parent) across the whole width of the screen, keeping
-// its height: on screens wider than the canvas it would otherwise stop short of the edges.
-void spanScreenWidth(Node* bar) {
-    const Rect screen = visibleRectIn(bar->getParent());
-    const float height = bar->getContentSize().height * bar->getScaleY();
-    const float bottom = bar->getPositionY() - bar->getAnchorPoint().y * height;
-    extendToCover(bar, Rect(screen.getMinX(), bottom, screen.size.width, height), Cover::Stretch);
-}
-
 }  // namespace
 
 AdventureLayer* AdventureLayer::create() { return stage::autoreleaseIfInit(new AdventureLayer()); }
@@ -142,7 +133,7 @@ bool AdventureLayer::init() {
     bar->setOpacity(150);
     bar->setPosition(w / 2, 60 + band.barRise);
     addChild(bar);
-    spanScreenWidth(bar);
+    extendAcrossScreen(bar);
     return true;
 }
 

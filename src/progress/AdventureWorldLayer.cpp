@@ -31,15 +31,6 @@ WorldBand bandFor(float ratio) {
 
 void playEffect(const char* file) { SoundManager::getInstance()->SMPlaySoundE(file); }
 
-// Stretches a bar (a sprite added to its parent) across the whole width of the screen, keeping
-// its height: on screens wider than the canvas it would otherwise stop short of the edges.
-void spanScreenWidth(Node* bar) {
-    const Rect screen = visibleRectIn(bar->getParent());
-    const float height = bar->getContentSize().height * bar->getScaleY();
-    const float bottom = bar->getPositionY() - bar->getAnchorPoint().y * height;
-    extendToCover(bar, Rect(screen.getMinX(), bottom, screen.size.width, height), Cover::Stretch);
-}
-
 // Where the world buttons wait and where they leave to: beside the screen, however wide it is.
 float leftOfScreen(float by) { return std::min(0.0f, visibleRectIn(nullptr).getMinX()) - by; }
 float rightOfScreen(float by) {
@@ -104,7 +95,7 @@ bool AdventureWorldLayer::init() {
     bar->setOpacity(150);
     bar->setPosition(w / 2, 60 + band.barRise);
     addChild(bar);
-    spanScreenWidth(bar);
+    extendAcrossScreen(bar);
 
     auto* normal = Sprite::create("gfx/Buttons.png", Rect(280, 0, 140, 140));
     normal->setFlipX(true);

@@ -333,6 +333,21 @@ export const tests = [
     },
   },
   {
+    name: 'no-benchmark-in-the-page',
+    about: 'the page players download exports what the page and its tests use, no benchmark',
+    async run(ctx) {
+      const wasm = new WebAssembly.Module(fs.readFileSync(path.join(ctx.dist, 'quorrin.wasm')));
+      const exported = WebAssembly.Module.exports(wasm).map((e) => e.name);
+      const script = fs.readFileSync(path.join(ctx.dist, 'quorrin.js'), 'utf8');
+      ctx.expect(!exported.some((n) => /bench/.test(n)) && !/quorrin_bench/.test(script),
+        `quorrin.wasm and quorrin.js should carry no benchmark; the wasm exports ${exported.filter((n) => /bench/.test(n)).join(', ')}`);
+      const { page } = await openGame(ctx);
+      const seen = await page.evaluate(`['_quorrin_back', '_quorrin_frames', '_quorrin_bench_play_step'].map((f) => typeof Module[f])`);
+      ctx.expect(seen[0] === 'function' && seen[1] === 'function' && seen[2] === 'undefined',
+        `the running page should offer _quorrin_back and _quorrin_frames and no _quorrin_bench_play_step: ${seen.join(', ')}`);
+    },
+  },
+  {
     name: 'server-answers',
     about: 'types, gzip, revalidation, and nothing outside the page\'s folder',
     async run(ctx) {

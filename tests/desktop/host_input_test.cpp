@@ -259,8 +259,14 @@ TEST_F(HostInputTest, f11_and_any_window_shape_keep_the_picture_unstretched) {
         SDL_GetWindowSizeInPixels(m_host->window(), &pw, &ph);
         EXPECT_EQ(view->getFrameSize(), Size(float(pw), float(ph)));
         EXPECT_FLOAT_EQ(view->getScaleX(), view->getScaleY()) << w << "x" << h;
-        // No border: the canvas covers the whole frame.
-        EXPECT_GE(720 * view->getScaleX() + 0.5f, float(pw));
-        EXPECT_GE(1280 * view->getScaleY() + 0.5f, float(ph));
+        // Whatever the shape, the canvas's whole width and at least its middle 960 points (what
+        // a 4:3 screen shows) are in the window; the visible rectangle is the whole window.
+        const Rect visible = view->getVisibleRect();
+        EXPECT_LE(visible.getMinX(), 0.5f) << w << "x" << h;
+        EXPECT_GE(visible.getMaxX(), 719.5f) << w << "x" << h;
+        EXPECT_LE(visible.getMinY(), 160.5f) << w << "x" << h;
+        EXPECT_GE(visible.getMaxY(), 1119.5f) << w << "x" << h;
+        EXPECT_NEAR(visible.size.width * view->getScaleX(), float(pw), 0.5f);
+        EXPECT_NEAR(visible.size.height * view->getScaleY(), float(ph), 0.5f);
     }
 }

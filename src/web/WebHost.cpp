@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "host/KeyMapping.h"
+#include "host/ScreenCover.h"
 #include "platform/Application.h"
 #include "platform/AudioEngine.h"
 #include "platform/Director.h"
@@ -148,16 +149,19 @@ void WebHost::followCanvas() {
         emscripten_set_canvas_element_size("#canvas", w, h);
         if (m_renderer) m_renderer->resize(w, h);
     }
+    const stage::Rect before = stage::Director::getInstance()->getVisibleRect();
     // The insets reach the view before the game's launch and before the design resolution is
     // set again, so both lay the canvas out in the safe rectangle.
     stage::GLView::getInstance()->setSafeAreaInsets(static_cast<float>(insets.left), static_cast<float>(insets.top),
                                                     static_cast<float>(insets.right),
                                                     static_cast<float>(insets.bottom));
-    // Screens read the shape of the frame when they are built; the view follows the canvas.
+    // Screens read the shape of the frame when they are built; the view follows the canvas,
+    // and what covered the whole canvas before covers it again.
     if (stage::GLView* view = stage::Director::getInstance()->getOpenGLView()) {
         view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
         view->setDesignResolutionSize(static_cast<float>(kDesignWidth), static_cast<float>(kDesignHeight),
                                       stage::ResolutionPolicy::NoBorder);
+        host::keepCoveringScreen(before);
     }
 }
 

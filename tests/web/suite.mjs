@@ -309,14 +309,24 @@ export const tests = [
   })),
   {
     name: 'safe-area-follows-the-page',
-    about: 'insets that change with a resize or a turn reach the view; a side strip takes only what reaches it',
+    about: 'a viewport made taller keeps the title covered; insets that change with a resize or a turn reach the view',
     async run(ctx) {
       const browser = await ctx.browser();
-      const page = await browser.newPage({ width: 390, height: 844, dpr: 2 });
+      const page = await browser.newPage({ width: 360, height: 640, dpr: 2 });
       ctx.watch(page);
       await page.goto(ctx.url);
       const game = new Game(page);
       await game.waitFirstFrame();
+      await game.waitFrames(100);
+      // The title was built for 16:9; the viewport grows to 20:9 (a browser's bar slides away).
+      await page.emulate({ width: 360, height: 800, dpr: 2 });
+      await page.waitFor(`JSON.parse(UTF8ToString(Module._quorrin_view_layout())).frame[1] === 1600`, 5000, 'the view to follow the taller viewport');
+      await game.waitFrames(2);
+      const tall = await game.layout();
+      const [vx0, vy0, vx1, vy1] = tall.visible;
+      const covering = tall.pictures.filter((p) => p.box[0] <= vx0 + 0.5 && p.box[1] <= vy0 + 0.5 && p.box[2] >= vx1 - 0.5 && p.box[3] >= vy1 - 0.5);
+      const tallShot = await ctx.saveShot('taller', (await game.picture()).bytes);
+      ctx.expect(covering.length > 0, `made taller under the title, some picture should still cover the screen ${boxText(tall.visible)}; none does`, tallShot);
       const insetsBecome = async (expected, what) => {
         const text = JSON.stringify(expected);
         await page.waitFor(`JSON.stringify(JSON.parse(UTF8ToString(Module._quorrin_view_layout())).insets) === ${JSON.stringify(text)}`, 5000, what)
@@ -325,7 +335,7 @@ export const tests = [
       await insetsBecome([0, 0, 0, 0], 'no insets at first');
       // A notch and a gesture bar appear with a resize (as when a phone's bars change).
       await page.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34 } });
-      await page.emulate({ width: 390, height: 845, dpr: 2 });
+      await page.emulate({ width: 390, height: 844, dpr: 2 });
       await insetsBecome([0, 94, 0, 68], 'the insets after the resize, in backing pixels');
       // Turned on its side, the notch is at the left, the bar at the bottom: the upright strip in
       // the middle is clear of the notch and keeps only the bar's height.

@@ -150,6 +150,17 @@ function expectWhole(ctx, game, layout, phone, what, shot, needed = []) {
   }
 }
 
+// The screen drawn to every edge: a strip along each edge of the screenshot is not the black
+// the canvas shows where nothing is drawn (a bar).
+function expectNoBars(ctx, picture, what, shot) {
+  const t = 3, { width: w, height: h } = picture;
+  const strips = { top: [0, 0, w, t], bottom: [0, h - t, w, t], left: [0, 0, t, h], right: [w - t, 0, t, h] };
+  for (const [edge, [x, y, sw, sh]] of Object.entries(strips)) {
+    const c = meanColour(picture, x, y, sw, sh);
+    ctx.expect(c && Math.max(c[0], c[1], c[2]) > 12, `${what}: the ${edge} edge of the screen is black ${rgb(c)}: a bar where the screen is not drawn`, shot);
+  }
+}
+
 function findButton(layout, picture) {
   return layout.buttons.find((b) => b.picture.endsWith(picture));
 }
@@ -187,8 +198,9 @@ async function phoneReadsWhole(ctx, phone) {
   ctx.expect(layout.frame[0] === w && layout.frame[1] === h && layout.insets.every((v, i) => Math.abs(v - expectedInsets[i]) < 0.01),
     `the view should have the ${w} x ${h} frame with insets ${expectedInsets.join(', ')}; it has ${layout.frame.join(' x ')} with ${layout.insets.join(', ')}`, shot);
 
-  // The title: whole, and its buttons drawn where the view says.
+  // The title: whole, drawn to every edge, and its buttons drawn where the view says.
   expectWhole(ctx, game, layout, phone, 'the title', shot, ['gfx/Menu_Button.png', 'gfx/MenuButton2.png', 'gfx/MoreGame.png']);
+  expectNoBars(ctx, picture, 'the title', shot);
   const expected = TITLE_BUTTONS.map((b) => expectedButtonColour(ctx.assets, b.sheetY));
   TITLE_BUTTONS.forEach((b, i) => {
     const at = samplePoint(b.at), c = game.cssOf(layout, at), k = c.scale * phone.dpr;
@@ -227,6 +239,7 @@ async function phoneReadsWhole(ctx, phone) {
   ({ bytes, picture } = await game.picture());
   shot = await ctx.saveShot('classic', bytes);
   expectWhole(ctx, game, layout, phone, 'the Classic game', shot, ['gfx/MenuButton.png', 'gfx/HelpButton.png']);
+  expectNoBars(ctx, picture, 'the Classic game', shot);
   const controls = [0, 140, 280, 420, 560].map((x) => findControl(layout, x));
   ctx.expect(controls.every(Boolean), `the play screen should show its controls: ${JSON.stringify(controls.map((c) => c && c.box))}`, shot);
   for (const c of controls) {
@@ -262,8 +275,10 @@ async function phoneReadsWhole(ctx, phone) {
   mark = 1 + await game.waitLog(/^\S+ effect sfx\/Move\.ogg/, over, 10000);
   await game.waitFrames(120);
   layout = await game.layout();
-  shot = await ctx.saveShot('results', (await game.picture()).bytes);
+  ({ bytes, picture } = await game.picture());
+  shot = await ctx.saveShot('results', bytes);
   expectWhole(ctx, game, layout, phone, 'the results', shot, ['gfx/OptionCloseButton.png', 'gfx/GameOverButtons.png']);
+  expectNoBars(ctx, picture, 'the results', shot);
   const replay = layout.buttons.find((b) => b.picture.endsWith('gfx/GameOverButtons.png') && b.box[0] <= 360 && 360 <= b.box[2]);
   ctx.expect(replay, `the results should offer the replay button: ${JSON.stringify(layout.buttons)}`, shot);
   await game.tapCss(game.cssOf(layout, centre(replay.box)));

@@ -141,7 +141,7 @@ bool NewGameLayer::init() {
     for (Node* n : {static_cast<Node*>(strip), static_cast<Node*>(rightBox), static_cast<Node*>(leftBox)})
         n->setPositionY(n->getPositionY() + bottomUp);
     overlay->setScale(overlayScale);
-    stretchAcrossScreen(strip);
+    extendAcrossScreen(strip);
 
     animationIn();
     AdsManager::getInstance()->showMobileCoreStickeez();

@@ -57,3 +57,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage::AutoreleasePool::getInstance()->drain();
     return 0;
 }
+

@@ -21,7 +21,10 @@ for name in options script picture; do
   mkdir -p "$artifacts"
   echo "== fuzz_$name for ${seconds}s"
   mkdir -p "$scratch.tmp"
-  if ! TMPDIR="$scratch.tmp" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # The suppressed leak is seen through SDL's frames, which only the slow unwinder walks.
+  unwind=""
+  [ "$name" = picture ] && unwind=":fast_unwind_on_malloc=0"
+  if ! TMPDIR="$scratch.tmp" LSAN_OPTIONS="suppressions=$here/lsan.supp" ASAN_OPTIONS="detect_leaks=1$unwind" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
        SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
        "$build/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$artifacts/" "$scratch" "$here/corpus/$name" 2>"$build/fuzz_$name.log"; then

@@ -697,7 +697,7 @@ private:
 
 }  // namespace
 
-int runAutoplay(const Options& options) {
+int runAutoplay(const host::Options& options) {
     std::unique_ptr<ScratchDataDir> scratch;
     if (options.dataDir.empty()) {
         scratch = std::make_unique<ScratchDataDir>();
@@ -717,8 +717,8 @@ int runAutoplay(const Options& options) {
     size_t unsaved;
     {
         ConsoleToErrors console;
-        result = autoplayGame(options.width ? options.width : kDefaultHeadlessWidth,
-                              options.height ? options.height : kDefaultHeadlessHeight);
+        result = autoplayGame(options.width ? options.width : host::kDefaultHeadlessWidth,
+                              options.height ? options.height : host::kDefaultHeadlessHeight);
         unsaved = stage::UserDefault::destroyInstance();   // its last lines go to standard error too
     }
     if (!audioLog.close(error)) {

@@ -25,7 +25,8 @@ constexpr int kLargestSide = 1024;
 const std::string& inputFile() {
     // Under $TMPDIR, which run.sh points at a folder of the run's own.
     static const std::string path =
-        (std::filesystem::temp_directory_path() / ("quorrin-fuzz-picture-" + std::to_string(getpid()))).string();
+        (std::filesystem::temp_directory_path() / ("quorrin-fuzz-picture-" + std::to_string(getpid())))
+            .string();
     return path;
 }
 
@@ -57,4 +58,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage::AutoreleasePool::getInstance()->drain();
     return 0;
 }
-

@@ -6,7 +6,7 @@
 namespace desktop {
 
 void catchStopSignals();
-int stopSignal();                                  // the signal that asked for the end, 0 if none
-const char* stopSignalName();                      // "SIGTERM", "SIGINT", or "" if none
+int stopSignal();              // the signal that asked for the end, 0 if none
+const char* stopSignalName();  // "SIGTERM", "SIGINT", or "" if none
 
 }  // namespace desktop

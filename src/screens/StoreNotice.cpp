@@ -11,20 +11,26 @@ using namespace stage;
 namespace {
 
 const char* const kFont = "fonts/Myriad Apple.ttf";
-constexpr float kWidth = 600, kHeight = 112;       // the panel, in design points
-constexpr float kMargin = 16;                      // below the top of the safe part
-constexpr float kShownFor = 5;                     // seconds, between the fades
+constexpr float kWidth = 600, kHeight = 112;  // the panel, in design points
+constexpr float kMargin = 16;                 // below the top of the safe part
+constexpr float kShownFor = 5;                // seconds, between the fades
 constexpr float kCheckEvery = 0.5f;
 
 StoreNotice::Told s_told = StoreNotice::Told::Nothing;
 
 }  // namespace
 
-StoreNotice* StoreNotice::create() { return stage::autoreleaseIfInit(new StoreNotice()); }
+StoreNotice* StoreNotice::create() {
+    return stage::autoreleaseIfInit(new StoreNotice());
+}
 
-StoreNotice::Told StoreNotice::lastTold() { return s_told; }
+StoreNotice::Told StoreNotice::lastTold() {
+    return s_told;
+}
 
-void StoreNotice::forgetTold() { s_told = Told::Nothing; }
+void StoreNotice::forgetTold() {
+    s_told = Told::Nothing;
+}
 
 bool StoreNotice::init() {
     if (!Node::init()) return false;
@@ -82,6 +88,7 @@ void StoreNotice::tell(const char* title, const char* detail) {
     m_panel->stopAllActions();
     m_panel->setVisible(true);
     m_panel->setOpacity(0);
-    m_panel->runAction(Sequence::create(FadeIn::create(0.3f), DelayTime::create(kShownFor), FadeOut::create(0.6f),
+    m_panel->runAction(Sequence::create(FadeIn::create(0.3f), DelayTime::create(kShownFor),
+                                        FadeOut::create(0.6f),
                                         CallFuncN::create([](Node* n) { n->setVisible(false); })));
 }

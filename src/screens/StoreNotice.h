@@ -21,7 +21,7 @@ public:
     // What the player is told (the notices' shared memory is kept by the class).
     enum class Told { Nothing, CannotSave, SavedAgain };
     static Told lastTold();
-    static void forgetTold();                      // as at the start of the process (tests)
+    static void forgetTold();  // as at the start of the process (tests)
 
 private:
     void check(float dt);

@@ -2,7 +2,6 @@
 // the file, and a run whose changes could not be saved (a full disk) fails, saying so on
 // standard error.
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -29,7 +28,8 @@ std::map<std::string, long long> fileValues(const fs::path& path) {
         sqlite3_stmt* all = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &all, nullptr) == SQLITE_OK)
             while (sqlite3_step(all) == SQLITE_ROW)
-                values[reinterpret_cast<const char*>(sqlite3_column_text(all, 0))] = sqlite3_column_int64(all, 1);
+                values[reinterpret_cast<const char*>(sqlite3_column_text(all, 0))] =
+                    sqlite3_column_int64(all, 1);
         sqlite3_finalize(all);
     }
     sqlite3_close(db);
@@ -63,7 +63,10 @@ protected:
 // comes before the file is free. The run stops at once, waits for the file as any end does, and
 // says why it stopped.
 TEST_F(HeadlessStoreTest, sigterm_and_sigint_end_the_run_cleanly_with_its_saves_in_the_file) {
-    struct Case { int signal; const char* name; };
+    struct Case {
+        int signal;
+        const char* name;
+    };
     for (const Case& c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data);
@@ -73,8 +76,8 @@ TEST_F(HeadlessStoreTest, sigterm_and_sigint_end_the_run_cleanly_with_its_saves_
         stage::UserDefault::setDataDir("");
         StoreLock lock((data / "settings.db").string(), "BEGIN IMMEDIATE; UPDATE settings SET value = 11");
         ASSERT_TRUE(lock.held());
-        pid_t game = startProgram({QUORRIN_EXECUTABLE, "--headless", "--script", script.string(), "--data-dir",
-                                   data.string(), "--start", "classic", "--seed", "5"},
+        pid_t game = startProgram({QUORRIN_EXECUTABLE, "--headless", "--script", script.string(),
+                                   "--data-dir", data.string(), "--start", "classic", "--seed", "5"},
                                   {}, dir.path, dir.path / "out.txt", dir.path / "err.txt");
         ASSERT_GT(game, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -90,19 +93,24 @@ TEST_F(HeadlessStoreTest, sigterm_and_sigint_end_the_run_cleanly_with_its_saves_
             FAIL() << "still running 15 s after the signal";
         }
         const std::string err = readWhole(dir.path / "err.txt");
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
-                                       << err;
+        ASSERT_TRUE(WIFEXITED(status))
+            << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+            << err;
         EXPECT_EQ(WEXITSTATUS(status), 1) << err;
         EXPECT_EQ(linesWith(err, std::string("stopped by ") + c.name), 1u) << err;
         const auto values = fileValues(data / "settings.db");
-        EXPECT_EQ(values.count(kHelpKey) ? values.at(kHelpKey) : -1, 0) << "the first game's help flag\n" << err;
+        EXPECT_EQ(values.count(kHelpKey) ? values.at(kHelpKey) : -1, 0) << "the first game's help flag\n"
+                                                                        << err;
     }
 }
 
 // A data folder on a small file system that is full: the script run and the autoplayer fail with
 // the store's lines on standard error (none on standard output, none after the result line).
 TEST_F(HeadlessStoreTest, a_run_whose_changes_cannot_be_saved_fails_and_says_so) {
-    struct Case { const char* name; std::vector<std::string> args; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
     const Case cases[] = {
         {"script", {"--headless", "--script", script.string(), "--start", "classic", "--seed", "5"}},
         {"autoplay", {"--headless", "--autoplay", "adventure:1:1", "--seed", "3"}},
@@ -121,17 +129,21 @@ TEST_F(HeadlessStoreTest, a_run_whose_changes_cannot_be_saved_fails_and_says_so)
                 _exit(77);
             // A store with a record, its log and shared memory left in place, then the disk full.
             sqlite3* db = nullptr;
-            const std::string sql = std::string("PRAGMA journal_mode=WAL; CREATE TABLE settings(key TEXT PRIMARY KEY, "
-                                                "value INTEGER); INSERT INTO settings VALUES('") +
-                                    kClassicKey + "', 30);";
+            const std::string sql =
+                std::string(
+                    "PRAGMA journal_mode=WAL; CREATE TABLE settings(key TEXT PRIMARY KEY, "
+                    "value INTEGER); INSERT INTO settings VALUES('") +
+                kClassicKey + "', 30);";
             if (sqlite3_open((data / "settings.db").c_str(), &db) != SQLITE_OK ||
                 sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 _exit(78);
             if (std::FILE* filler = std::fopen((data / "filler").c_str(), "wb")) {
                 std::setvbuf(filler, nullptr, _IONBF, 0);
                 const std::string block(4096, 'x');
-                while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {}
-                while (std::fwrite("x", 1, 1, filler) == 1) {}
+                while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+                }
+                while (std::fwrite("x", 1, 1, filler) == 1) {
+                }
                 std::fclose(filler);
             }
             int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -1,7 +1,6 @@
 // The settings store where values used to be lost without a word: two first starts at once, a
 // store deleted or replaced while the game runs, a broken index at start, a full disk.
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -67,7 +66,8 @@ std::map<std::string, long long> fileValues(const fs::path& path) {
         sqlite3_stmt* all = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &all, nullptr) == SQLITE_OK)
             while (sqlite3_step(all) == SQLITE_ROW)
-                values[reinterpret_cast<const char*>(sqlite3_column_text(all, 0))] = sqlite3_column_int64(all, 1);
+                values[reinterpret_cast<const char*>(sqlite3_column_text(all, 0))] =
+                    sqlite3_column_int64(all, 1);
         sqlite3_finalize(all);
     }
     sqlite3_close(db);
@@ -87,8 +87,10 @@ void fillDisk(const fs::path& filler) {
     if (!f) return;
     std::setvbuf(f, nullptr, _IONBF, 0);
     const std::string block(4096, 'x');
-    while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {}
-    for (int i = 0; i < 4096 && std::fwrite("x", 1, 1, f) == 1; ++i) {}
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+    }
+    for (int i = 0; i < 4096 && std::fwrite("x", 1, 1, f) == 1; ++i) {
+    }
     std::fclose(f);
 }
 
@@ -130,7 +132,8 @@ TEST_F(StoreLossTest, two_first_starts_at_once_both_keep_their_values_on_disk) {
             if (children[i] == 0) {
                 close(go[1]);
                 char none;
-                while (read(go[0], &none, 1) > 0) {}  // both start when the pipe closes
+                while (read(go[0], &none, 1) > 0) {
+                }  // both start when the pipe closes
                 UserDefault::setDataDir(dir.string());
                 UserDefault* store = UserDefault::getInstance();
                 if (!store->isPersistent()) _exit(1);
@@ -145,7 +148,8 @@ TEST_F(StoreLossTest, two_first_starts_at_once_both_keep_their_values_on_disk) {
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFEXITED(status));
-            ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round << ": 1 kept in memory only, 2 not flushed";
+            ASSERT_EQ(WEXITSTATUS(status), 0)
+                << "round " << round << ": 1 kept in memory only, 2 not flushed";
         }
         const auto values = fileValues(dir / "settings.db");
         ASSERT_EQ(values.count("best"), 1u) << "round " << round;
@@ -160,12 +164,14 @@ TEST_F(StoreLossTest, a_store_deleted_while_the_game_runs_is_written_anew) {
     for (bool setAfter : {true, false}) {
         SCOPED_TRACE(setAfter ? "a set after the removal" : "only the end of the run");
         UserDefault::destroyInstance();
-        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(m_dir / ("settings.db" + std::string(suffix)));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(m_dir / ("settings.db" + std::string(suffix)));
         UserDefault* store = UserDefault::getInstance();
         store->setIntegerAtLeastForKey("best", 9770);
         store->setBoolForKey("music", false);
         ASSERT_TRUE(store->flush());
-        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(m_dir / ("settings.db" + std::string(suffix)));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(m_dir / ("settings.db" + std::string(suffix)));
         ::testing::internal::CaptureStderr();
         if (setAfter) {
             store->setIntegerForKey("level", 3);
@@ -190,8 +196,9 @@ TEST_F(StoreLossTest, a_store_deleted_while_the_game_runs_is_written_anew) {
 // game is killed: the copy stays sound, keeps its larger record and takes this run's values.
 TEST_F(StoreLossTest, a_store_replaced_while_the_game_runs_keeps_the_copy_sound) {
     const fs::path copy = m_dir / "copy.db";
-    ASSERT_TRUE(execute(copy, "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER);"
-                              "INSERT INTO settings VALUES('best', 12000), ('music', 1), ('theirs', 7);"));
+    ASSERT_TRUE(execute(copy,
+                        "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER);"
+                        "INSERT INTO settings VALUES('best', 12000), ('music', 1), ('theirs', 7);"));
     {
         UserDefault* store = UserDefault::getInstance();
         store->setIntegerForKey("seed", 1);
@@ -234,8 +241,9 @@ TEST_F(StoreLossTest, a_store_replaced_while_the_game_runs_keeps_the_copy_sound)
 // A table and its index that disagree pass SQLite's quick check; the store's check at start finds
 // them and keeps the file aside, as it does for any damaged store.
 TEST_F(StoreLossTest, a_store_whose_index_disagrees_with_its_table_is_kept_aside) {
-    ASSERT_TRUE(execute(file(), "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER);"
-                                "INSERT INTO settings VALUES('best_marker_key', 500), ('music', 0);"));
+    ASSERT_TRUE(execute(file(),
+                        "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER);"
+                        "INSERT INTO settings VALUES('best_marker_key', 500), ('music', 0);"));
     // Changes the key in the table's page only: the index still names the old key.
     std::string bytes = readFile(file());
     const size_t pageSize = (size_t(uint8_t(bytes[16])) << 8) | uint8_t(bytes[17]);
@@ -299,9 +307,10 @@ TEST_F(StoreLossTest, a_full_disk_is_told_and_the_sets_reach_the_file_once_there
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a small disk here";
     const std::string lines = readFile(said);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 a full disk flushed, 2 said to keep changes, 4/8 not taken once there "
-                                         "was room, 16 the lost change not counted, 32 the saved record lost:\n"
-                                      << lines;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1 a full disk flushed, 2 said to keep changes, 4/8 not taken once there "
+           "was room, 16 the lost change not counted, 32 the saved record lost:\n"
+        << lines;
     EXPECT_GE(linesWith(lines, "could not be written"), 1) << lines;
     EXPECT_EQ(linesWith(lines, "takes changes again"), 1) << lines;
     EXPECT_EQ(linesWith(lines, "could not be saved"), 1) << lines;

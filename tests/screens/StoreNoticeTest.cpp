@@ -1,7 +1,5 @@
 // The notice that tells the player when progress cannot be saved, and when it is saved again:
 // on the title and on the results, once per change.
-#include "support/ScreensFixture.h"
-
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include "progress/GameOverLayer.h"
 #include "screens/NewGameLayer.h"
 #include "screens/StoreNotice.h"
+#include "support/ScreensFixture.h"
 
 using namespace stage;
 
@@ -31,7 +30,8 @@ std::string shownNotice(Node* node) {
         if (!panel || !panel->isVisible() || panel->getOpacity() == 0) return "";
         std::string text;
         for (Node* child : panel->getChildren())
-            if (auto* label = dynamic_cast<Label*>(child)) text += (text.empty() ? "" : " / ") + label->getString();
+            if (auto* label = dynamic_cast<Label*>(child))
+                text += (text.empty() ? "" : " / ") + label->getString();
         return text;
     }
     for (Node* child : node->getChildren()) {
@@ -41,7 +41,9 @@ std::string shownNotice(Node* node) {
     return "";
 }
 
-std::string onScreen() { return shownNotice(Director::getInstance()->getRunningScene()); }
+std::string onScreen() {
+    return shownNotice(Director::getInstance()->getRunningScene());
+}
 
 }  // namespace
 
@@ -54,10 +56,13 @@ protected:
     // The store's file refuses every new key until allowWrites().
     void refuseWrites() {
         ASSERT_TRUE(UserDefault::getInstance()->flush());
-        ASSERT_TRUE(execute(UserDefault::getInstance()->getFilePath(),
-                            "CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'full'); END"));
+        ASSERT_TRUE(execute(
+            UserDefault::getInstance()->getFilePath(),
+            "CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'full'); END"));
     }
-    void allowWrites() { ASSERT_TRUE(execute(UserDefault::getInstance()->getFilePath(), "DROP TRIGGER refuse")); }
+    void allowWrites() {
+        ASSERT_TRUE(execute(UserDefault::getInstance()->getFilePath(), "DROP TRIGGER refuse"));
+    }
 };
 
 TEST_F(StoreNoticeTest, a_store_kept_in_memory_is_told_once_on_the_title) {

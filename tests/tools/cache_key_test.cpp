@@ -1,7 +1,6 @@
 // The library builds' cache: what names a prefix (the compiler's full version, the build script
 // and its options), and the staging folders a killed build leaves behind.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +28,8 @@ void writeWhole(const fs::path& p, const std::string& text, bool executable = fa
 
 // Standard output of a bash command run with the helper sourced.
 std::string withHelper(const std::string& command) {
-    const std::string full = "bash -c 'source \"" QUORRIN_SOURCE_DIR "/tools/debian-sources.sh\" && " + command + "'";
+    const std::string full =
+        "bash -c 'source \"" QUORRIN_SOURCE_DIR "/tools/debian-sources.sh\" && " + command + "'";
     std::string out;
     if (FILE* p = popen(full.c_str(), "r")) {
         char buf[256];
@@ -80,7 +80,8 @@ TEST_F(CacheKeyTest, the_key_changes_with_the_script_and_the_compiler_and_nothin
     ASSERT_EQ(original.size(), 12u) << original;
     EXPECT_EQ(hash(cc, m_dir / "b" / "build-libs.sh"), original) << "the same script in another checkout";
     EXPECT_NE(hash(cc, m_dir / "changed.sh"), original) << "a changed option";
-    EXPECT_NE(hash((m_dir / "cc-12.3").string(), m_dir / "a" / "build-libs.sh"), original) << "another compiler";
+    EXPECT_NE(hash((m_dir / "cc-12.3").string(), m_dir / "a" / "build-libs.sh"), original)
+        << "another compiler";
 }
 
 // Staging folders of builds that no longer run go; those of a running build, and folders of

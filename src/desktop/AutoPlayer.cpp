@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "desktop/AudioLog.h"
+#include "desktop/StopSignals.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/Sprite.h"
@@ -602,7 +603,7 @@ AutoPlayResult autoplayGame(int frameWidth, int frameHeight, double maxSeconds) 
     stage::Director* director = stage::Director::getInstance();
     AutoPlayer bot;
     const long frames = long(maxSeconds * 60);
-    for (long f = 0; f < frames && !bot.finished() && !director->isEnded(); ++f) {
+    for (long f = 0; f < frames && !bot.finished() && !director->isEnded() && !stopSignal(); ++f) {
         bot.beforeFrame();
         director->mainLoop(kFrame);
         bot.afterFrame();
@@ -713,13 +714,19 @@ int runAutoplay(const host::Options& options) {
         return 1;
     }
     AutoPlayResult result;
+    size_t unsaved;
     {
         ConsoleToErrors console;
         result = autoplayGame(options.width ? options.width : host::kDefaultHeadlessWidth,
                               options.height ? options.height : host::kDefaultHeadlessHeight);
+        unsaved = stage::UserDefault::destroyInstance();   // its last lines go to standard error too
     }
     if (!audioLog.close(error)) {
         std::fprintf(stderr, "quorrin: %s\n", error.c_str());
+        return 1;
+    }
+    if (stopSignal()) {
+        std::fprintf(stderr, "quorrin: stopped by %s before the game came to an end\n", stopSignalName());
         return 1;
     }
     if (!result.finished) {
@@ -727,7 +734,7 @@ int runAutoplay(const host::Options& options) {
         return 1;
     }
     std::printf("%s\n", formatResult(result).c_str());
-    return 0;
+    return unsaved > 0 ? 1 : 0;
 }
 
 }  // namespace desktop

@@ -9,6 +9,7 @@
 #include "desktop/InstalledAssets.h"
 #include "host/Options.h"
 #include "desktop/ScriptRunner.h"
+#include "desktop/StopSignals.h"
 #include "desktop/WindowHost.h"
 #include "platform/HostCalls.h"
 #include "platform/UserDefault.h"
@@ -38,14 +39,16 @@ int main(int argc, char** argv) {
     host::applyOptions(options);
     desktop::DesktopHostCalls hostCalls(!options.headless);
     stage::HostCalls::install(&hostCalls);
+    if (options.headless) desktop::catchStopSignals();
     int status;
     if (options.headless && !options.autoplay.empty())
         status = desktop::runAutoplay(options);
     else
         status = options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
     // The game has ended (exit popup, window closed, script done): the store is closed, with
-    // everything it was given on disk.
-    stage::UserDefault::destroyInstance();
+    // everything it was given on disk. A run whose changes could not be saved fails (the store
+    // has said which file and how many).
+    if (stage::UserDefault::destroyInstance() > 0 && status == 0) status = 1;
     stage::HostCalls::install(nullptr);
     return status;
 }

@@ -3,12 +3,21 @@
 # build-libs.sh), the asset store (the host's assetgen) and its smaller copy for the page
 # (pack-assets.sh), the game through CMake under emcmake, and the page in build-web/dist/
 # (index.html, quorrin.js, quorrin.wasm, the two packs quorrin.data and quorrin-rest.data of
-# pack.mjs, and what tools/web/finish-dist.sh adds). Prints how long each stage took.
+# pack.mjs, and what tools/web/finish-dist.sh adds). Prints how long each stage took. With
+# --bench it also makes build-web/bench-dist/: the same page with the play-step benchmark's
+# export, which bench/web_report.mjs measures (the page players download does not carry it).
 #
-#   tools/web/build.sh        (JOBS=N sets the parallel jobs, 6 by default)
-#   PROFILE=1 tools/web/build.sh   the same page into build-web/dist-profile, its code keeping
-#                                  the functions' names for a browser's profiler
+#   tools/web/build.sh [--bench]       (JOBS=N sets the parallel jobs, 6 by default)
+#   PROFILE=1 tools/web/build.sh       the page into build-web/dist-profile, its code keeping
+#                                      the functions' names for a browser's profiler
 set -euo pipefail
+bench=0
+for arg in "$@"; do
+  case $arg in
+    --bench) bench=1 ;;
+    *) echo "usage: tools/web/build.sh [--bench]" >&2; exit 2 ;;
+  esac
+done
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 out=$root/build-web
@@ -43,7 +52,9 @@ game=$out/game dist=$out/dist profiling=OFF
 if [[ ${PROFILE:-0} == 1 ]]; then game=$out/game-profile dist=$out/dist-profile profiling=ON; fi
 emcmake cmake -S . -B "$game" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR= \
   -DQUORRIN_WEB_LIBS="$prefix" -DQUORRIN_WEB_PROFILING=$profiling >/dev/null
-cmake --build "$game" --target quorrin_web -j"$jobs"
+targets=(quorrin_web)
+((bench)) && targets+=(quorrin_web_bench)
+cmake --build "$game" --target "${targets[@]}" -j"$jobs"
 end game
 
 begin "page"
@@ -52,10 +63,18 @@ mkdir -p "$dist"
 cp "$game/quorrin.js" "$game/quorrin.wasm" "$dist/"
 node tools/web/pack.mjs "$out/packed-assets" tools/web/title-files.txt "$dist"
 bash tools/web/finish-dist.sh "$dist"
+if ((bench)); then
+  rm -rf "$out/bench-dist"
+  mkdir -p "$out/bench-dist"
+  cp "$game/bench-page/quorrin.js" "$game/bench-page/quorrin.wasm" "$out/bench-dist/"
+  node tools/web/pack.mjs "$out/packed-assets" tools/web/title-files.txt "$out/bench-dist"
+  bash tools/web/finish-dist.sh "$out/bench-dist" "$out/assets"
+fi
 end page
 
 timings+=("$(printf '%-10s %6.1f s' total "$(awk "BEGIN{print $(date +%s.%N) - $total_start}")")")
 echo "== $dist:"
 ls -l "$dist"
+((bench)) && echo "== and build-web/bench-dist (with the benchmark's export)"
 echo "== times"
 printf '%s\n' "${timings[@]}"

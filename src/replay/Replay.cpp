@@ -4,14 +4,19 @@
 // unsigned so that small magnitudes stay short):
 //   "QRPL"  varint rules' version
 //   mode, world, level (a byte each)  varint day  zigzag seed  varint layout width, height
+//   layer scale (float)
 //   options (byte)  flags (byte: 1 help first shown, 2 marker going up)  tick timer (float)
 //   zigzag best at start  end (byte)  zigzag score  varint frames  board digest (8 bytes)
 //   varint input count, then each input:
-//     varint frames since the last input
-//     a byte: kind in the low 4 bits; touches keep the finger in the high 4 (15: a varint
-//     finger follows), keys and switches their value in the next byte
-//     touches: x, y, each as a varint: even, the zigzag change in eighths of a point from the
-//     last touch's; or 1 and the float's 4 bytes, for points that are not whole eighths
+//     varint frames since the last input, doubled, plus 1 for a touch handed over with the
+//     touch before it
+//     a byte: the kind in bits 0-3; keys and switches have their value in the next byte;
+//     touches have the finger in bits 4-5 (3: a varint finger follows) and in bits 6-7 how
+//     the point is kept:
+//       0  the point this finger touched last
+//       1  one of the last 16 different points touched: its index follows (a byte)
+//       2  x, y as varints: the zigzag change in eighths of a point from the last touch's
+//       3  x, y as floats (points that are not whole eighths)
 #include "replay/Replay.h"
 
 #include <cmath>
@@ -22,7 +27,6 @@ namespace replay {
 namespace {
 
 const char kMagic[4] = {'Q', 'R', 'P', 'L'};
-constexpr int kFingerEscape = 15;
 constexpr int kKeyCount = 27;                  // stage::Key from Unknown to PadStart
 constexpr int kMaxFinger = 1 << 16;
 constexpr int kMaxScore = 1 << 30;
@@ -59,24 +63,65 @@ struct Writer {
 // A point coordinate in whole eighths, when it is one (and not minus zero).
 bool eighths(float v, int64_t& q) {
     const float scaled = v * kPointsPerUnit;
-    if (!std::isfinite(scaled) || std::signbit(v) != (scaled < 0) || std::fabs(scaled) >= float(1 << 24)) return false;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= float(1 << 24)) return false;
     if (std::floor(scaled) != scaled) return false;
     if (v == 0 && std::signbit(v)) return false;
     q = int64_t(scaled);
     return true;
 }
 
-void writeCoordinate(Writer& w, float v, int64_t& last) {
-    int64_t q;
-    if (eighths(v, q)) {
-        const int64_t d = q - last;
-        w.varint(((uint64_t(d) << 1) ^ uint64_t(d >> 63)) << 1);
-        last = q;
-        return;
-    }
-    w.varint(1);
-    w.real(v);
+uint32_t bitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
 }
+
+// Points compare by their bits: the file gives back exactly what was recorded.
+struct Point {
+    float x = 0, y = 0;
+    bool operator==(const Point& o) const { return bitsOf(x) == bitsOf(o.x) && bitsOf(y) == bitsOf(o.y); }
+};
+
+// What both sides keep while they go through the touches: each finger's last point, the
+// last different points touched (most recent first) and the last point in eighths.
+struct TouchMemory {
+    static constexpr size_t kRecent = 16;
+    std::vector<std::pair<int32_t, Point>> lastOfFinger;
+    std::vector<Point> recent;
+    int64_t lastX = 0, lastY = 0;
+
+    const Point* fingerLast(int32_t finger) const {
+        for (const auto& [f, p] : lastOfFinger)
+            if (f == finger) return &p;
+        return nullptr;
+    }
+    int recentIndex(const Point& p) const {
+        for (size_t i = 0; i < recent.size(); ++i)
+            if (recent[i] == p) return int(i);
+        return -1;
+    }
+    void touched(int32_t finger, const Point& p) {
+        bool found = false;
+        for (auto& [f, last] : lastOfFinger) {
+            if (f != finger) continue;
+            last = p;
+            found = true;
+        }
+        if (!found) lastOfFinger.push_back({finger, p});
+        const int i = recentIndex(p);
+        if (i >= 0) recent.erase(recent.begin() + i);
+        recent.insert(recent.begin(), p);
+        if (recent.size() > kRecent) recent.pop_back();
+        int64_t qx, qy;
+        if (eighths(p.x, qx) && eighths(p.y, qy)) {
+            lastX = qx;
+            lastY = qy;
+        }
+    }
+};
+
+constexpr int kFingerInHead = 3;
+enum PointMode { kSameAsFinger = 0, kRecentPoint = 1, kPointChange = 2, kRawPoint = 3 };
 
 bool isTouch(InputKind kind) { return uint8_t(kind) <= uint8_t(InputKind::TouchCancelled); }
 bool hasValue(InputKind kind) { return kind == InputKind::KeyPressed || kind == InputKind::KeyReleased || kind == InputKind::Options; }
@@ -123,22 +168,6 @@ struct Reader {
     }
 };
 
-bool readCoordinate(Reader& r, float& v, int64_t& last) {
-    uint64_t t;
-    if (!r.varint(t)) return false;
-    if (t & 1) {
-        if (t != 1) return r.failed = true, false;
-        return r.real(v);
-    }
-    const uint64_t z = t >> 1;
-    const int64_t d = int64_t(z >> 1) ^ -int64_t(z & 1);
-    const int64_t q = last + d;
-    if (q <= -(int64_t(1) << 24) || q >= (int64_t(1) << 24)) return r.failed = true, false;
-    last = q;
-    v = float(q) / kPointsPerUnit;
-    return true;
-}
-
 std::string number(uint64_t v) { return std::to_string(v); }
 
 }  // namespace
@@ -156,6 +185,7 @@ std::vector<uint8_t> encode(const Replay& replay) {
     w.zigzag(replay.seed);
     w.varint(replay.layoutWidth);
     w.varint(replay.layoutHeight);
+    w.real(replay.layerScale);
     w.byte(replay.options);
     w.byte(uint8_t((replay.helpFirstShow ? 1 : 0) | (replay.markerGoingUp ? 2 : 0)));
     w.real(replay.tickTimer);
@@ -167,18 +197,35 @@ std::vector<uint8_t> encode(const Replay& replay) {
     w.varint(replay.inputs.size());
 
     uint32_t frame = 0;
-    int64_t lastX = 0, lastY = 0;
+    TouchMemory memory;
     for (const Input& in : replay.inputs) {
         // Out-of-order inputs are kept as they are: decode() refuses them.
-        w.varint(in.frame >= frame ? in.frame - frame : uint64_t(1) << 40);
+        const uint64_t delta = in.frame >= frame ? in.frame - frame : uint64_t(1) << 40;
+        w.varint(delta << 1 | (in.withPrevious ? 1 : 0));
         frame = in.frame;
         const uint8_t kind = uint8_t(in.kind) & 0x0f;
         if (isTouch(in.kind)) {
-            const bool small = in.value >= 0 && in.value < kFingerEscape;
-            w.byte(uint8_t(kind | (small ? in.value : kFingerEscape) << 4));
+            const Point p{in.x, in.y};
+            int64_t qx = 0, qy = 0;
+            const Point* same = memory.fingerLast(in.value);
+            const int recent = memory.recentIndex(p);
+            PointMode mode = kRawPoint;
+            if (same && *same == p) mode = kSameAsFinger;
+            else if (recent >= 0) mode = kRecentPoint;
+            else if (eighths(p.x, qx) && eighths(p.y, qy)) mode = kPointChange;
+            const bool small = in.value >= 0 && in.value < kFingerInHead;
+            w.byte(uint8_t(kind | (small ? in.value : kFingerInHead) << 4 | mode << 6));
             if (!small) w.zigzag(in.value);
-            writeCoordinate(w, in.x, lastX);
-            writeCoordinate(w, in.y, lastY);
+            if (mode == kRecentPoint) w.byte(uint8_t(recent));
+            if (mode == kPointChange) {
+                w.zigzag(qx - memory.lastX);
+                w.zigzag(qy - memory.lastY);
+            }
+            if (mode == kRawPoint) {
+                w.real(p.x);
+                w.real(p.y);
+            }
+            memory.touched(in.value, p);
         } else {
             w.byte(kind);
             if (hasValue(in.kind)) w.byte(uint8_t(in.value));
@@ -217,7 +264,7 @@ bool decode(const uint8_t* data, size_t size, Replay& out, std::string& why) {
     int64_t best = 0, score = 0;
     uint8_t flags = 0, end = 0;
     r.byte(rp.mode) && r.byte(rp.world) && r.byte(rp.level) && r.varint(day) && r.zigzag(rp.seed) &&
-        r.varint(width) && r.varint(height) && r.byte(rp.options) && r.byte(flags) && r.real(rp.tickTimer) &&
+        r.varint(width) && r.varint(height) && r.real(rp.layerScale) && r.byte(rp.options) && r.byte(flags) && r.real(rp.tickTimer) &&
         r.zigzag(best) && r.byte(end) && r.zigzag(score) && r.varint(frames) && r.fixed(digest, 8) &&
         r.varint(count);
     if (r.failed) {
@@ -248,11 +295,13 @@ bool decode(const uint8_t* data, size_t size, Replay& out, std::string& why) {
 
     rp.inputs.reserve(size_t(count));
     uint64_t frame = 0;
-    int64_t lastX = 0, lastY = 0;
+    TouchMemory memory;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t delta;
         uint8_t head;
         if (!r.varint(delta) || !r.byte(head)) break;
+        const bool joined = delta & 1;
+        delta >>= 1;
         frame += delta;
         if (delta > kMaxFrames || frame > kMaxFrames) {
             why = "replay input " + number(i) + " lies past the last frame";
@@ -266,15 +315,49 @@ bool decode(const uint8_t* data, size_t size, Replay& out, std::string& why) {
             return false;
         }
         in.kind = InputKind(kind);
+        in.withPrevious = joined;
         if (isTouch(in.kind)) {
-            int64_t finger = head >> 4;
-            if (finger == kFingerEscape && !r.zigzag(finger)) break;
+            int64_t finger = (head >> 4) & 3;
+            if (finger == kFingerInHead && !r.zigzag(finger)) break;
             if (finger < 0 || finger >= kMaxFinger) {
                 why = "replay input " + number(i) + " names an impossible finger";
                 return false;
             }
             in.value = int32_t(finger);
-            if (!readCoordinate(r, in.x, lastX) || !readCoordinate(r, in.y, lastY)) break;
+            Point p;
+            const int mode = head >> 6;
+            if (mode == kSameAsFinger) {
+                const Point* same = memory.fingerLast(in.value);
+                if (!same) {
+                    why = "replay input " + number(i) + " moves a finger that never touched";
+                    return false;
+                }
+                p = *same;
+            } else if (mode == kRecentPoint) {
+                uint8_t index = 0;
+                if (!r.byte(index)) break;
+                if (index >= memory.recent.size()) {
+                    why = "replay input " + number(i) + " names a point never touched";
+                    return false;
+                }
+                p = memory.recent[index];
+            } else if (mode == kPointChange) {
+                int64_t dx = 0, dy = 0;
+                if (!r.zigzag(dx) || !r.zigzag(dy)) break;
+                const int64_t limit = int64_t(1) << 24;
+                if (dx <= -2 * limit || dx >= 2 * limit || dy <= -2 * limit || dy >= 2 * limit ||
+                    std::abs(memory.lastX + dx) >= limit || std::abs(memory.lastY + dy) >= limit) {
+                    why = "replay input " + number(i) + " touches outside the screen";
+                    return false;
+                }
+                p.x = float(memory.lastX + dx) / kPointsPerUnit;
+                p.y = float(memory.lastY + dy) / kPointsPerUnit;
+            } else if (!r.real(p.x) || !r.real(p.y)) {
+                break;
+            }
+            in.x = p.x;
+            in.y = p.y;
+            memory.touched(in.value, p);
         } else {
             if (head >> 4) {
                 why = "replay input " + number(i) + " is of no known kind";
@@ -317,6 +400,7 @@ std::string validate(const Replay& rp) {
     if (rp.day != 0 && (rp.mode != 1 || rp.seed != dailySeed(rp.day)))
         return "replay of today's game with the seed of another game";
     if (rp.layoutWidth < 1 || rp.layoutHeight < 1) return "replay of an empty layout";
+    if (!std::isfinite(rp.layerScale) || rp.layerScale < 0.25f || rp.layerScale > 4) return "replay of an impossible layout scale";
     if (rp.options > kAllSwitches) return "replay with unknown option switches";
     if (!std::isfinite(rp.tickTimer) || std::fabs(rp.tickTimer) > 10) return "replay with an impossible clock";
     if (rp.bestAtStart < 0 || rp.score < 0 || rp.bestAtStart > kMaxScore || rp.score > kMaxScore)
@@ -337,8 +421,12 @@ std::string validate(const Replay& rp) {
             if (!std::isfinite(in.x) || !std::isfinite(in.y) || in.x < kMinX || in.x > kMaxX || in.y < kMinY ||
                 in.y > kMaxY)
                 return which + " touches outside the screen";
+            if (in.withPrevious && (i == 0 || rp.inputs[i - 1].kind != in.kind || rp.inputs[i - 1].frame != in.frame))
+                return which + " joins a touch of another kind or frame";
+        } else if (in.withPrevious) {
+            return which + " joins a touch but is none";
         } else if (in.kind == InputKind::KeyPressed || in.kind == InputKind::KeyReleased) {
-            if (in.value <= 0 || in.value >= kKeyCount) return which + " names no key";
+            if (in.value < 0 || in.value >= kKeyCount) return which + " names no key";
         } else if (in.kind == InputKind::Options) {
             if (in.value < 0 || in.value > kAllSwitches) return which + " sets unknown option switches";
         } else if (in.value != 0) {

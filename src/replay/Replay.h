@@ -64,6 +64,7 @@ struct Input {
     InputKind kind = InputKind::TouchBegan;
     int32_t value = 0;         // the finger (0, 1, ... in order of first touch), key or switches
     float x = 0, y = 0;        // touches: play layer points, y up
+    bool withPrevious = false; // touches: handed over in one call with the touch before it
 };
 
 // How a recorded game ended.
@@ -80,6 +81,7 @@ struct Replay {
     uint32_t day = 0;          // today's game: days since 1970-01-01 (UTC), else 0
     int64_t seed = 0;          // of the piece generator
     uint16_t layoutWidth = 720, layoutHeight = 1280;  // GLView::getLayoutFrameSize() played at
+    float layerScale = 1;            // the play layer's scale there: gestures measure in canvas points
     uint8_t options = kAllSwitches;  // the switches when the game began
     bool helpFirstShow = false;      // the very first game: the help opened by itself
     bool markerGoingUp = true;       // the clock glow's direction, carried from the last game

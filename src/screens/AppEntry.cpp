@@ -79,24 +79,28 @@ void chooseChallenge(LevelSelect* state) {
     state->m_speedUp = state->m_risingRows = state->m_scoreToTime = true;
 }
 
-// Sets the mode and level state the way the screens that start that game set it, then makes
-// the play scene. Null when no game was asked for.
+// The play scene of the start option, or null when no game was asked for.
 Scene* startModeScene() {
-    LevelSelect* state = LevelSelect::getInstance();
-    switch (s_startMode.mode) {
-    case 1: chooseClassic(state); break;
-    case 2: chooseChallenge(state); break;
-    case 3:                                        // as a world button, then a level button
-        state->m_world = s_startMode.world;
-        state->setMode(3);
-        state->setLevel(s_startMode.level);
-        break;
-    default: return nullptr;
-    }
+    if (s_startMode.mode < 1 || s_startMode.mode > 3) return nullptr;
+    chooseGame(s_startMode.mode, s_startMode.world, s_startMode.level);
     return GamePlayScene::create();
 }
 
 }  // namespace
+
+void chooseGame(int mode, int world, int level) {
+    LevelSelect* state = LevelSelect::getInstance();
+    switch (mode) {
+    case 1: chooseClassic(state); break;
+    case 2: chooseChallenge(state); break;
+    case 3:                                        // as a world button, then a level button
+        state->m_world = world;
+        state->setMode(3);
+        state->setLevel(level);
+        break;
+    default: break;
+    }
+}
 
 bool parseStartMode(const std::string& mode) {
     StartMode ignored;

@@ -86,6 +86,7 @@ private:
     std::condition_variable m_work;
     std::deque<std::shared_ptr<Job>> m_jobs;
     bool m_stopping = false;
+    size_t m_idle = 0;  // workers not playing a replay now
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
 };

@@ -38,7 +38,8 @@ void closeFd(int& fd) {
 }
 
 int msLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait that times out ends at the deadline, not just before it.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -88,6 +89,7 @@ WorkerPool::WorkerPool(Settings settings) : m_settings(std::move(settings)) {
     // A worker that dies while its replay is being written must not take the server with it.
     ::signal(SIGPIPE, SIG_IGN);
     int n = std::max(1, m_settings.workers);
+    m_idle = static_cast<size_t>(n);
     for (int i = 0; i < n; ++i) m_workers.push_back(std::make_unique<Worker>());
     for (int i = 0; i < n; ++i) m_threads.emplace_back([this, i] { serve(*m_workers[i]); });
 }
@@ -112,7 +114,9 @@ std::optional<Checked> WorkerPool::verify(const std::string& replay) {
     auto answer = job->done.get_future();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping || m_jobs.size() >= static_cast<size_t>(std::max(0, m_settings.queue))) return std::nullopt;
+        // Room for one replay per idle worker, and the queue's beyond them.
+        if (m_stopping || m_jobs.size() >= static_cast<size_t>(std::max(0, m_settings.queue)) + m_idle)
+            return std::nullopt;
         m_jobs.push_back(job);
     }
     m_work.notify_one();
@@ -128,8 +132,14 @@ void WorkerPool::serve(Worker& w) {
             if (m_jobs.empty()) return;  // stopping, and every replay taken has been answered
             job = m_jobs.front();
             m_jobs.pop_front();
+            --m_idle;
         }
-        job->done.set_value(run(w, job->replay));
+        Checked verdict = run(w, job->replay);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_idle;
+        }
+        job->done.set_value(std::move(verdict));
     }
 }
 

@@ -22,7 +22,7 @@ public:
         return answer;
     }
     std::optional<server::Checked> answer;
-    int calls = 0;
+    std::atomic<int> calls{0};
 };
 
 inline server::Checked classicGame(int64_t score) {

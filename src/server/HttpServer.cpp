@@ -246,6 +246,7 @@ HttpServer::HttpServer(Api& api, HttpSettings settings) : m_impl(std::make_uniqu
     auto& srv = m_impl->m_server;
     srv.new_task_queue = [threads = s.threads, backlog = s.backlog] { return new BoundedPool(threads, backlog); };
     srv.set_payload_max_length(kMaxBody);
+    srv.set_tcp_nodelay(true);  // an answer goes out at once, not after the peer's delayed ACK
     srv.set_keep_alive_timeout(s.keepAliveSeconds);
     srv.set_keep_alive_max_count(100);
     auto io = std::chrono::duration_cast<std::chrono::microseconds>(s.ioTimeout).count();

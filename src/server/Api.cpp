@@ -50,9 +50,10 @@ ApiResponse Api::handle(const ApiRequest& request) {
                 break;
         }
     } catch (const SqlError& e) {
-        // The database's own words stay in the server's log; the client learns only that it
-        // may try again.
-        std::fprintf(stderr, "quorrin-server: database: %s\n", e.what());
+        // The database's first line stays in the server's log (its detail lines may quote a
+        // player's name); the client learns only that it may try again.
+        std::string what = e.what();
+        std::fprintf(stderr, "quorrin-server: database: %s\n", what.substr(0, what.find('\n')).c_str());
         response = jsonReason(503, "the leaderboard is unavailable, try later");
     }
     if (!a.origin.empty()) {

@@ -266,8 +266,15 @@ HttpServer::HttpServer(Api& api, HttpSettings settings) : m_impl(std::make_uniqu
 
     // What httplib answers itself (an oversized body, a bad request line, no such file) gets a
     // reason too.
-    srv.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    srv.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
+        // httplib reads a form's body as fields, and refuses one over 8 KB: a replay is bytes.
+        if (res.status == 413 && req.get_header_value("Content-Type") == "application/x-www-form-urlencoded" &&
+            req.get_header_value<uint64_t>("Content-Length") <= kMaxBody) {
+            res.status = 415;
+            fromApi(jsonReason(415, "a replay is sent as application/octet-stream"), res);
+            return;
+        }
         std::string reason = res.status == 413 ? "the replay is larger than 1 MB"
                              : res.status == 404 ? "not found"
                                                  : "the request could not be read";

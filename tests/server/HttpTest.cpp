@@ -121,6 +121,13 @@ TEST_P(HttpTest, ASubmissionAndItsBoardOverHttp) {
     ASSERT_TRUE(file);
     EXPECT_EQ(file->body, replay);
 
+    // Sent as a form (curl's --data-binary does that), the replay is not read as fields.
+    auto form = c.Post("/api/v1/submissions", {{"X-Player-Key", kAnnKey}, {"X-Player-Name", "Ann"}},
+                       std::string(9000, 'r'), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 415);
+    EXPECT_EQ(nlohmann::json::parse(form->body)["reason"], "a replay is sent as application/octet-stream");
+
     auto missing = c.Get("/api/v1/boards/classic/around");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 401);

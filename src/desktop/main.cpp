@@ -11,7 +11,9 @@
 #include "desktop/ScriptRunner.h"
 #include "desktop/WindowHost.h"
 #include "platform/HostCalls.h"
+#include "platform/ReplayTable.h"
 #include "platform/UserDefault.h"
+#include "replay/Recorder.h"
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -44,7 +46,9 @@ int main(int argc, char** argv) {
     else
         status = options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
     // The game has ended (exit popup, window closed, script done): the store is closed, with
-    // everything it was given on disk.
+    // everything it was given on disk. The game on screen is kept as it ended or was left.
+    replay::finishRecording();
+    stage::ReplayTable::destroyInstance();
     stage::UserDefault::destroyInstance();
     stage::HostCalls::install(nullptr);
     return status;

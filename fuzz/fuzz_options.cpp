@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args(1);
@@ -12,22 +12,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (data[i] == 0) args.emplace_back();
         else args.back().push_back(char(data[i]));
     }
-    desktop::OptionsResult r = desktop::parseOptions(args);
+    host::OptionsResult r = host::parseOptions(args);
     if (r.ok == !r.error.empty()) __builtin_trap();   // an error text exactly when it fails
     // An error quotes the input readably: bounded, with no control bytes.
     if (r.error.size() > 300) __builtin_trap();
     for (char c : r.error)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) __builtin_trap();
-    const std::string shown = desktop::printable(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string shown = host::printable(std::string(reinterpret_cast<const char*>(data), size));
     for (char c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) __builtin_trap();
     std::vector<const char*> argv = {"quorrin"};
     for (const std::string& a : args) argv.push_back(a.c_str());
-    desktop::parseOptions(int(argv.size()), argv.data());
+    host::parseOptions(int(argv.size()), argv.data());
     long long n;
     double d;
     const std::string whole(reinterpret_cast<const char*>(data), size);
-    desktop::parseInteger(whole, -1000000, 1000000, n);
-    desktop::parseNumber(whole, -1e6, 1e6, d);
+    host::parseInteger(whole, -1000000, 1000000, n);
+    host::parseNumber(whole, -1e6, 1e6, d);
     return 0;
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Makes the screenshots of docs/shots/: every screen of the game played headless from a script,
-at 720 x 1280 (name.png) and at 768 x 1024 (name-4x3.png), with a fixed seed and a fresh data
-folder per shot, so that the pictures come out the same on every run.
+at 720 x 1280 (name.png), at 768 x 1024 (name-4x3.png), on a tall phone of 1080 x 2400
+(name-20x9.png) and on a foldable's inner screen of 1768 x 2208 (name-fold.png), with a fixed
+seed and a fresh data folder per shot, so that the pictures come out the same on every run.
 
     tools/shots.py [--game build/quorrin] [--out docs/shots] [--only NAME ...]
 
-The play screen is scaled about its centre on shorter screens (0.76 at 4:3), so taps on its
-buttons are given in the layer's points and moved to where the layer shows them. A shot that
+The play screen is scaled about its centre on shorter screens (0.76 at 4:3) and stands on the
+bottom edge of screens taller than 16:9, so taps on its buttons are given in the layer's points
+and moved to where the layer shows them. A shot that
 needs a won level checks the audio log for the mission-complete sound and fails otherwise.
 """
 import argparse
@@ -19,11 +21,25 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
-SHAPES = [("", 720, 1280), ("-4x3", 768, 1024)]
+SHAPES = [("", 720, 1280), ("-4x3", 768, 1024), ("-20x9", 1080, 2400), ("-fold", 1768, 2208)]
+
+
+# The shape the screens lay out for: taller than 16:9 as 16:9, wider than 4:3 as 4:3.
+def layout_ratio(w, h):
+    return min(max(h / w, 4 / 3), 16 / 9)
+
+
+# How far the play layer is moved down on a screen taller than 16:9: the canvas is as wide as
+# the screen, and the play screen stands on the bottom edge, all the extra height above it.
+def layer_drop(w, h):
+    if h * 9 <= w * 16:
+        return 0.0
+    return (h * 720 / w - 1280) / 2
+
 
 # The play layer's scale for a frame shape (the rows of the play screen's aspect table).
 def layer_scale(w, h):
-    r = h / w
+    r = layout_ratio(w, h)
     if r >= 1.777:
         return 1.0
     if r >= 1.666:
@@ -42,6 +58,7 @@ class Script:
     def __init__(self, w, h):
         self.lines = []
         self.scale = layer_scale(w, h)
+        self.drop = layer_drop(w, h)
         self.w, self.h = w, h
 
     def add(self, *lines):
@@ -50,7 +67,7 @@ class Script:
 
     def tap_play(self, point):
         x = 360 + (point[0] - 360) * self.scale
-        y = 640 + (point[1] - 640) * self.scale
+        y = 640 + (point[1] - 640) * self.scale - self.drop
         return self.add("tap %.1f %.1f" % (x, y))
 
     def piece(self, turns, shift):
@@ -68,7 +85,7 @@ class Script:
 
 def title_rate_y(w, h):
     """Height of the title's rate button: it rises on shorter screens."""
-    r = h / w
+    r = layout_ratio(w, h)
     if r >= 1.777:
         return 220
     if r >= 1.666:

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 #include "desktop/OutputFiles.h"
 #include "platform/AudioEngine.h"
 
@@ -20,12 +20,12 @@ bool AudioLogFile::open(const std::string& path, std::string& error, const std::
     if (path.empty()) return true;
     const std::string input = runInputs(script).overwrittenBy(path);
     if (!input.empty()) {
-        error = "will not write the audio log " + quoted(path) + " over " + input;
+        error = "will not write the audio log " + host::quoted(path) + " over " + input;
         return false;
     }
     m_file = std::fopen(path.c_str(), "w");
     if (!m_file) {
-        error = "cannot write audio log " + quoted(path) + ": " + std::strerror(errno);
+        error = "cannot write audio log " + host::quoted(path) + ": " + std::strerror(errno);
         return false;
     }
     m_path = path;
@@ -37,7 +37,7 @@ bool AudioLogFile::open(const std::string& path, std::string& error, const std::
 
 std::string AudioLogFile::failure() const {
     const int code = stage::AudioEngine::getInstance()->logFileError();
-    return "cannot write audio log " + quoted(m_path) + ": " + std::strerror(code ? code : EIO);
+    return "cannot write audio log " + host::quoted(m_path) + ": " + std::strerror(code ? code : EIO);
 }
 
 bool AudioLogFile::ok(std::string& error) const {
@@ -53,11 +53,11 @@ bool AudioLogFile::close(std::string& error) {
     stage::AudioEngine::getInstance()->setLogFile(nullptr);
     if (std::fflush(m_file) != 0 && good) {
         good = false;
-        error = "cannot write audio log " + quoted(m_path) + ": " + std::strerror(errno);
+        error = "cannot write audio log " + host::quoted(m_path) + ": " + std::strerror(errno);
     }
     if (std::fclose(m_file) != 0 && good) {
         good = false;
-        error = "cannot write audio log " + quoted(m_path) + ": " + std::strerror(errno);
+        error = "cannot write audio log " + host::quoted(m_path) + ": " + std::strerror(errno);
     }
     m_file = nullptr;
     return good;

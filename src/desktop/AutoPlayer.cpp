@@ -696,7 +696,7 @@ private:
 
 }  // namespace
 
-int runAutoplay(const Options& options) {
+int runAutoplay(const host::Options& options) {
     std::unique_ptr<ScratchDataDir> scratch;
     if (options.dataDir.empty()) {
         scratch = std::make_unique<ScratchDataDir>();
@@ -715,8 +715,8 @@ int runAutoplay(const Options& options) {
     AutoPlayResult result;
     {
         ConsoleToErrors console;
-        result = autoplayGame(options.width ? options.width : kDefaultHeadlessWidth,
-                              options.height ? options.height : kDefaultHeadlessHeight);
+        result = autoplayGame(options.width ? options.width : host::kDefaultHeadlessWidth,
+                              options.height ? options.height : host::kDefaultHeadlessHeight);
     }
     if (!audioLog.close(error)) {
         std::fprintf(stderr, "quorrin: %s\n", error.c_str());

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 
 namespace desktop {
 
@@ -169,6 +169,6 @@ AutoPlayResult autoplayGame(int frameWidth, int frameHeight, double maxSeconds =
 // debugging lines are kept off standard output; the platform's console lines (the settings
 // store's among them) go to standard error. Prints the one result line. Returns the exit
 // status (0 when the game came to its end, 1 otherwise).
-int runAutoplay(const Options& options);
+int runAutoplay(const host::Options& options);
 
 }  // namespace desktop

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 #include "platform/UserDefault.h"
 
 namespace desktop {
@@ -48,7 +48,7 @@ bool sameInode(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 bool readScriptFile(const std::string& path, std::string& text, std::string& error) {
-    const std::string shown = "cannot read script " + quoted(path) + ": ";
+    const std::string shown = "cannot read script " + host::quoted(path) + ": ";
     // Without O_NONBLOCK, opening a pipe nobody writes to would wait for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -55,8 +55,8 @@ Script parseScript(const std::string& text, const std::string& fileName) {
         if (name == "wait") {
             if (!arguments(1)) return script;
             double seconds;
-            if (!parseNumber(w[1], 0, kMaxWaitSeconds, seconds)) {
-                bad("bad number of seconds " + quoted(w[1]) + " (0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds)) + ")");
+            if (!host::parseNumber(w[1], 0, kMaxWaitSeconds, seconds)) {
+                bad("bad number of seconds " + host::quoted(w[1]) + " (0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds)) + ")");
                 return script;
             }
             step.command = ScriptCommand::Wait;
@@ -64,8 +64,8 @@ Script parseScript(const std::string& text, const std::string& fileName) {
         } else if (name == "frames") {
             if (!arguments(1)) return script;
             long long n;
-            if (!parseInteger(w[1], 0, kMaxFrames, n)) {
-                bad("bad number of frames " + quoted(w[1]) + " (0 to " + std::to_string(kMaxFrames) + ")");
+            if (!host::parseInteger(w[1], 0, kMaxFrames, n)) {
+                bad("bad number of frames " + host::quoted(w[1]) + " (0 to " + std::to_string(kMaxFrames) + ")");
                 return script;
             }
             step.command = ScriptCommand::Frames;
@@ -73,12 +73,12 @@ Script parseScript(const std::string& text, const std::string& fileName) {
         } else if (name == "down" || name == "move" || name == "up" || name == "tap") {
             if (!arguments(2)) return script;
             double x, y;
-            if (!parseNumber(w[1], -kMaxCoordinate, kMaxCoordinate, x)) {
-                bad("bad x coordinate " + quoted(w[1]));
+            if (!host::parseNumber(w[1], -kMaxCoordinate, kMaxCoordinate, x)) {
+                bad("bad x coordinate " + host::quoted(w[1]));
                 return script;
             }
-            if (!parseNumber(w[2], -kMaxCoordinate, kMaxCoordinate, y)) {
-                bad("bad y coordinate " + quoted(w[2]));
+            if (!host::parseNumber(w[2], -kMaxCoordinate, kMaxCoordinate, y)) {
+                bad("bad y coordinate " + host::quoted(w[2]));
                 return script;
             }
             step.x = static_cast<float>(x);
@@ -104,11 +104,11 @@ Script parseScript(const std::string& text, const std::string& fileName) {
         } else if (name == "shot") {
             std::string file = trim(line.substr(4));
             if (file.empty()) { bad("shot needs a file name"); return script; }
-            if (file.size() > kMaxPathLength) { bad("file name too long: " + quoted(file)); return script; }
+            if (file.size() > host::kMaxPathLength) { bad("file name too long: " + host::quoted(file)); return script; }
             step.command = ScriptCommand::Shot;
             step.file = file;
         } else {
-            bad("unknown command " + quoted(name));
+            bad("unknown command " + host::quoted(name));
             return script;
         }
         script.steps.push_back(std::move(step));

@@ -84,7 +84,7 @@ bool ScriptRunner::run(const std::vector<ScriptStep>& steps, std::string& error)
                 std::string reason;
                 if (!shot(step.file, reason)) {
                     error = m_fileName + ":" + std::to_string(step.line) + ": cannot save the frame to " +
-                            quoted(step.file) + ": " + reason;
+                            host::quoted(step.file) + ": " + reason;
                     return false;
                 }
                 break;
@@ -103,13 +103,13 @@ bool ScriptRunner::run(const std::vector<ScriptStep>& steps, std::string& error)
     return true;
 }
 
-int runHeadless(const Options& options) {
+int runHeadless(const host::Options& options) {
     std::string text, error;
     if (!readScriptFile(options.script, text, error)) {
         std::fprintf(stderr, "quorrin: %s\n", error.c_str());
         return 1;
     }
-    const std::string shownName = printable(options.script);
+    const std::string shownName = host::printable(options.script);
     Script script = parseScript(text, shownName);
     text = std::string();
 
@@ -120,7 +120,7 @@ int runHeadless(const Options& options) {
         const std::string input = inputs.overwrittenBy(step.file);
         if (!input.empty()) {
             std::fprintf(stderr, "%s:%d: will not save the frame %s over %s\n", shownName.c_str(), step.line,
-                         quoted(step.file).c_str(), input.c_str());
+                         host::quoted(step.file).c_str(), input.c_str());
             return 1;
         }
     }
@@ -131,8 +131,8 @@ int runHeadless(const Options& options) {
         return 1;
     }
 
-    int width = options.width ? options.width : kDefaultHeadlessWidth;
-    int height = options.height ? options.height : kDefaultHeadlessHeight;
+    int width = options.width ? options.width : host::kDefaultHeadlessWidth;
+    int height = options.height ? options.height : host::kDefaultHeadlessHeight;
     appInit(width, height);
 
     ScriptRunner runner(width, height, shownName);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 
 namespace stage {
 class Renderer;
@@ -75,6 +75,6 @@ private:
 // would overwrite the settings store or the script, launches the game with the frame size,
 // plays the script and writes the audio log. Returns the exit status: 0, or 1 after one line
 // naming the file or the line that failed.
-int runHeadless(const Options& options);
+int runHeadless(const host::Options& options);
 
 }  // namespace desktop

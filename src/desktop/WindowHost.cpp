@@ -14,6 +14,8 @@
 
 #include "desktop/AudioLog.h"
 #include "desktop/StartupTrace.h"
+#include "host/FrameClock.h"
+#include "host/KeyMapping.h"
 #include "platform/Application.h"
 #include "platform/AudioEngine.h"
 #include "platform/Director.h"
@@ -71,47 +73,7 @@ stage::KeypadDispatcher* keypad() { return stage::Director::getInstance()->getKe
 
 }  // namespace
 
-stage::Key keyForKeycode(int sdlKeycode) {
-    using stage::Key;
-    switch (sdlKeycode) {
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_BACKSPACE: case SDLK_AC_BACK: return Key::Backspace;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_a: return Key::A;
-        case SDLK_d: return Key::D;
-        case SDLK_p: return Key::P;
-        case SDLK_s: return Key::S;
-        case SDLK_w: return Key::W;
-        case SDLK_x: return Key::X;
-        case SDLK_z: return Key::Z;
-        case SDLK_F11: return Key::F11;
-        default: return Key::Unknown;
-    }
-}
-
-stage::Key keyForPadButton(int sdlControllerButton) {
-    using stage::Key;
-    switch (sdlControllerButton) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::PadUp;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::PadDown;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::PadLeft;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::PadRight;
-        case SDL_CONTROLLER_BUTTON_A: return Key::PadA;
-        case SDL_CONTROLLER_BUTTON_B: return Key::PadB;
-        case SDL_CONTROLLER_BUTTON_X: return Key::PadX;
-        case SDL_CONTROLLER_BUTTON_Y: return Key::PadY;
-        case SDL_CONTROLLER_BUTTON_START: return Key::PadStart;
-        default: return Key::Unknown;
-    }
-}
-
-WindowHost::WindowHost(const Options& options) : m_options(options) {}
+WindowHost::WindowHost(const host::Options& options) : m_options(options) {}
 
 WindowHost::~WindowHost() {
     if (m_window) saveGeometry();
@@ -147,7 +109,7 @@ bool WindowHost::createWindow() {
 
     // --size wins; else the size and place of the last session; else the default, centred.
     stage::UserDefault* store = stage::UserDefault::getInstance();
-    int w = kDefaultWindowWidth, h = kDefaultWindowHeight;
+    int w = host::kDefaultWindowWidth, h = host::kDefaultWindowHeight;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (m_options.width && m_options.height) {
         w = m_options.width;
@@ -155,7 +117,8 @@ bool WindowHost::createWindow() {
     } else {
         const int sw = store->getIntegerForKey(kWindowWidthKey, 0);
         const int sh = store->getIntegerForKey(kWindowHeightKey, 0);
-        if (sw >= kMinFrameSide && sw <= kMaxFrameSide && sh >= kMinFrameSide && sh <= kMaxFrameSide) {
+        auto fits = [](int side) { return side >= host::kMinFrameSide && side <= host::kMaxFrameSide; };
+        if (fits(sw) && fits(sh)) {
             w = sw;
             h = sh;
             const int sx = store->getIntegerForKey(kWindowXKey, kUnset);
@@ -171,7 +134,7 @@ bool WindowHost::createWindow() {
         noDisplay("cannot open a window on this display");
         return false;
     }
-    SDL_SetWindowMinimumSize(m_window, kMinFrameSide, kMinFrameSide);
+    SDL_SetWindowMinimumSize(m_window, host::kMinFrameSide, host::kMinFrameSide);
     rememberWindowed();
     m_renderer = stage::Renderer::createForWindow(m_window);
     if (!m_renderer) {
@@ -222,7 +185,7 @@ void WindowHost::rememberWindowed() {
     int x, y, w, h;
     SDL_GetWindowPosition(m_window, &x, &y);
     SDL_GetWindowSize(m_window, &w, &h);
-    if (w < kMinFrameSide || h < kMinFrameSide) return;
+    if (w < host::kMinFrameSide || h < host::kMinFrameSide) return;
     m_windowedX = x;
     m_windowedY = y;
     m_windowedW = w;
@@ -236,8 +199,8 @@ void WindowHost::saveGeometry() {
     stage::UserDefault* store = stage::UserDefault::getInstance();
     store->setIntegerForKey(kWindowXKey, m_windowedX);
     store->setIntegerForKey(kWindowYKey, m_windowedY);
-    store->setIntegerForKey(kWindowWidthKey, std::min(m_windowedW, kMaxFrameSide));
-    store->setIntegerForKey(kWindowHeightKey, std::min(m_windowedH, kMaxFrameSide));
+    store->setIntegerForKey(kWindowWidthKey, std::min(m_windowedW, host::kMaxFrameSide));
+    store->setIntegerForKey(kWindowHeightKey, std::min(m_windowedH, host::kMaxFrameSide));
 }
 
 void WindowHost::toggleFullscreen() {
@@ -387,16 +350,16 @@ void WindowHost::handle(const SDL_Event& event) {
                 toggleFullscreen();
                 break;
             }
-            keyDown(keyForKeycode(event.key.keysym.sym));
+            keyDown(host::keyForKeycode(event.key.keysym.sym));
             break;
-        case SDL_KEYUP: keyUp(keyForKeycode(event.key.keysym.sym)); break;
+        case SDL_KEYUP: keyUp(host::keyForKeycode(event.key.keysym.sym)); break;
         case SDL_CONTROLLERDEVICEADDED: addController(event.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: removeController(event.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (m_controllers.count(event.cbutton.which)) keyDown(keyForPadButton(event.cbutton.button));
+            if (m_controllers.count(event.cbutton.which)) keyDown(host::keyForPadButton(event.cbutton.button));
             break;
         case SDL_CONTROLLERBUTTONUP:
-            if (m_controllers.count(event.cbutton.which)) keyUp(keyForPadButton(event.cbutton.button));
+            if (m_controllers.count(event.cbutton.which)) keyUp(host::keyForPadButton(event.cbutton.button));
             break;
         default: break;
     }
@@ -410,7 +373,7 @@ void WindowHost::pumpEvents() {
 void WindowHost::frames(int n) {
     stage::Director* director = stage::Director::getInstance();
     for (int i = 0; i < n && !director->isEnded(); ++i) {
-        director->mainLoop(static_cast<float>(FrameClock::kStep));
+        director->mainLoop(static_cast<float>(host::FrameClock::kStep));
         startupMark("first-frame");
         if (m_renderer && director->getRenderer() == m_renderer.get()) frameDrawn(m_renderer->lastFramePresented());
     }
@@ -428,7 +391,7 @@ int WindowHost::run() {
 
     // The first frame is drawn at once, not a frame step later; the steps count from it.
     frames(1);
-    FrameClock clock;
+    host::FrameClock clock;
     Uint64 frequency = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     while (!m_quit && !director->isEnded()) {
@@ -464,7 +427,7 @@ int WindowHost::run() {
     return 0;
 }
 
-int runWindow(const Options& options) {
+int runWindow(const host::Options& options) {
     WindowHost host(options);
     return host.run();
 }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <set>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 #include "platform/Layer.h"
 
 struct SDL_Window;
@@ -25,24 +25,6 @@ class Renderer;
 
 namespace desktop {
 
-// Fixed 1/60 s steps from the elapsed wall time, at most kMaxSteps per call; a longer backlog
-// (the machine was busy, the window was dragged) is dropped instead of fast-forwarded.
-class FrameClock {
-public:
-    static constexpr double kStep = 1.0 / 60;
-    static constexpr int kMaxSteps = 5;
-    int advance(double elapsedSeconds);            // how many frames to run now
-    double pending() const { return m_pending; }
-    double untilNextStep() const { return kStep - m_pending; }
-
-private:
-    double m_pending = 0;
-};
-
-// The game's key for an SDL key code or game-controller button; Key::Unknown for the rest.
-stage::Key keyForKeycode(int sdlKeycode);
-stage::Key keyForPadButton(int sdlControllerButton);
-
 // Settings-store keys of the window's place and size (the desktop's own keys).
 extern const char* const kWindowXKey;
 extern const char* const kWindowYKey;
@@ -53,7 +35,7 @@ extern const char* const kWindowHeightKey;
 // video driver, push events and step frames themselves.
 class WindowHost {
 public:
-    explicit WindowHost(const Options& options);
+    explicit WindowHost(const host::Options& options);
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -89,7 +71,7 @@ private:
     void addController(int deviceIndex);
     void removeController(int instanceId);
 
-    const Options& m_options;
+    const host::Options& m_options;
     SDL_Window* m_window = nullptr;
     std::unique_ptr<stage::Renderer> m_renderer;
     std::map<int, _SDL_GameController*> m_controllers;   // by joystick instance id
@@ -105,6 +87,6 @@ private:
 
 // Plays in a window until it is closed or the game ends. Returns the exit status; without a
 // display, prints how to play headless or under xvfb-run and returns non-zero.
-int runWindow(const Options& options);
+int runWindow(const host::Options& options);
 
 }  // namespace desktop

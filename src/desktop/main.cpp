@@ -7,7 +7,7 @@
 #include "desktop/AutoPlayer.h"
 #include "desktop/DesktopHostCalls.h"
 #include "desktop/InstalledAssets.h"
-#include "desktop/Options.h"
+#include "host/Options.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/WindowHost.h"
 #include "platform/HostCalls.h"
@@ -22,22 +22,22 @@ int main(int argc, char** argv) {
     // threshold after the first free and keeping them in a heap that only grows.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    desktop::OptionsResult parsed = desktop::parseOptions(argc, argv);
+    host::OptionsResult parsed = host::parseOptions(argc, argv);
     if (!parsed.ok) {
         std::fprintf(stderr, "quorrin: %s\nTry 'quorrin --help'.\n", parsed.error.c_str());
         return 2;
     }
-    const desktop::Options& options = parsed.options;
+    const host::Options& options = parsed.options;
     if (options.help) {
-        std::fputs(desktop::usage().c_str(), stdout);
+        std::fputs(host::usage().c_str(), stdout);
         return 0;
     }
     if (options.version) {
-        std::fputs(desktop::versionText().c_str(), stdout);
+        std::fputs(host::versionText().c_str(), stdout);
         return 0;
     }
     desktop::useInstalledAssets();
-    desktop::applyOptions(options);
+    host::applyOptions(options);
     desktop::DesktopHostCalls hostCalls(!options.headless);
     stage::HostCalls::install(&hostCalls);
     int status;

@@ -22,6 +22,9 @@ constexpr int kAdventure = 3;
 constexpr int kColumnFull = 227;                   // vertical scale of a full score column
 constexpr float kTimeBarFull = 137;                // horizontal scale of a full time bar
 constexpr float kRisingBarFull = 435;
+constexpr float kScoreTextRoom = 120;             // points: five digits of the score's size
+constexpr float kMissionStripeWidth = 970;         // points: the board's stripe, across the screen
+constexpr float kMissionParkX = -720;              // where the mission board waits, off the left edge
 
 Sprite* spriteWithTexture(Texture2D* texture) {
     return texture ? Sprite::createWithTexture(texture) : Sprite::create();
@@ -43,6 +46,19 @@ std::string twoDigits(int n) {
 }
 
 void playEffect(const char* file) { SoundManager::getInstance()->SMPlaySoundE(file); }
+
+// The scales of the play layer and of its background for a screen-shape ratio.
+struct ShapeRow {
+    float layer, background;
+};
+
+ShapeRow shapeRow(float r) {
+    if (r == 1.777f || r > 1.778f) return {1, 1.1f};
+    if (r == 1.666f || r > 1.667f) return {0.92f, 1.1f};
+    if (r >= 1.5f) return {0.85f, 1.3f};
+    if (r == 1.333f || r > 0) return {0.76f, 1.5f};
+    return {1, 1.1f};
+}
 
 }  // namespace
 
@@ -134,13 +150,13 @@ void GamePlayLayer::buildHud() {
     // 10. Hints of the first Adventure levels.
     if (adventure) showHint();
 
-    // 11. Mission board, waiting off the left edge.
+    // 11. Mission board, waiting off the left edge (missionInfo parks it past a wider screen's).
     Sprite* mission = Sprite::create("gfx/MissionBoard.png");
-    mission->setPosition(-720, 640);
+    mission->setPosition(kMissionParkX, 640);
     addChild(mission, 4, kTagMissionBoard);
     const Size board = mission->getContentSize();
     Sprite* stripe = addSprite(mission, "gfx/MissionBoardOut.png", board.width / 2, board.height / 2);
-    stripe->setScaleX(970);
+    stripe->setScaleX(kMissionStripeWidth);
     addSprite(mission, "gfx/MissionBoard.png", board.width / 2, board.height / 2);
     Label* text = makeLabel(adventure ? level->m_missionText : std::string("Try to earn a highscore"), 32);
     text->setPosition(360, 57);
@@ -170,23 +186,28 @@ void GamePlayLayer::buildButtons() {
     }
 }
 
-// The layer is scaled about its centre to the screen's shape; the background grows to cover.
+Vec2 PlayPlacement::shown(const Vec2& p) const {
+    return Vec2(360 + (p.x - 360) * scale, 640 + (p.y - 640) * scale + drop);
+}
+
+PlayPlacement GamePlayLayer::placementFor(float r, const Rect& safeRect) {
+    PlayPlacement placement;
+    placement.scale = shapeRow(r).layer;
+    // Only a screen taller than the canvas shows room below it; elsewhere the canvas fills
+    // the safe rectangle or runs past it, and the layer stays centred.
+    placement.drop = std::min(0.0f, safeRect.getMinY());
+    return placement;
+}
+
+// The layer is scaled about its centre to the screen's shape and stands on the bottom of the
+// safe rectangle; the background grows to cover the whole screen from there.
 void GamePlayLayer::applyAspectRatio() {
     const float r = Utils::getInstace()->getRatio();
-    float layerScale = 1, backgroundScale = 1.1f;
-    if (r == 1.777f || r > 1.778f) {
-        layerScale = 1;
-    } else if (r == 1.666f || r > 1.667f) {
-        layerScale = 0.92f;
-    } else if (r >= 1.5f) {
-        layerScale = 0.85f;
-        backgroundScale = 1.3f;
-    } else if (r == 1.333f || r > 0) {
-        layerScale = 0.76f;
-        backgroundScale = 1.5f;
-    }
-    setScale(layerScale);
-    m_background->setScale(backgroundScale);
+    const PlayPlacement placement = placementFor(r, Director::getInstance()->getSafeRect());
+    setScale(placement.scale);
+    setPosition(0, placement.drop);
+    m_background->setScale(shapeRow(r).background);
+    extendToScreen(m_background, Cover::KeepShape);
 }
 
 void GamePlayLayer::showHint() {
@@ -201,16 +222,32 @@ void GamePlayLayer::showHint() {
         if (hint.level != level->m_level) continue;
         Sprite* sprite = addSprite(this, hint.file, hint.x, hint.y, 4);
         sprite->runAction(Sequence::create(DelayTime::create(10), FadeOut::create(1)));
+        m_hints.push_back(sprite);
     }
+}
+
+// A hint left over a finished game would show through the translucent results board.
+void GamePlayLayer::removeHints() {
+    for (Sprite* hint : m_hints) spriteGamePlayFinished(hint);
+    m_hints.clear();
 }
 
 // Slides the mission board in, shows it through the countdown and slides it out again.
 void GamePlayLayer::missionInfo() {
     playEffect("sfx/Move.ogg");
     Node* mission = getChildByTag(kTagMissionBoard);
+    const float parkX = missionParkX();
+    mission->setPositionX(parkX);
     mission->runAction(Sequence::create(EaseElasticOut::create(MoveTo::create(0.7f, Vec2(360, 640)), 1.3f),
                                         DelayTime::create(2),
-                                        EaseElasticIn::create(MoveTo::create(0.7f, Vec2(-720, 640)), 1.3f)));
+                                        EaseElasticIn::create(MoveTo::create(0.7f, Vec2(parkX, 640)), 1.3f)));
+}
+
+// X 720 left of the canvas hides the board and its stripe on screens up to 4:3; a wider screen
+// shows more on the left, and the board waits further out, a point past its edge.
+float GamePlayLayer::missionParkX() const {
+    const float reach = kMissionStripeWidth / 2;   // the stripe (one point wide, stretched) reaches furthest
+    return std::min(kMissionParkX, visibleRectIn(this).getMinX() - reach - 1);
 }
 
 void GamePlayLayer::initScoreToTime() {
@@ -298,6 +335,7 @@ void GamePlayLayer::updateScoreColume(float) {
     const int score = m_board->m_score;
     if (score == 0) return;
     m_scoreLabel->setString(std::to_string(score));
+    fitScoreText();
     if (score > 1 && !m_columnCapShown) {
         addSprite(m_scorePanel, "gfx/ScoreInBottom.png", 90, 2, 10);
         m_columnCapShown = true;
@@ -342,6 +380,13 @@ void GamePlayLayer::updateScoreColume(float) {
         break;
     default: break;
     }
+}
+
+// Five digits fill the score box; a longer score is drawn smaller in the same room, clear of
+// the box's rim.
+void GamePlayLayer::fitScoreText() {
+    const float width = m_scoreLabel->getContentSize().width;
+    m_scoreLabel->setScale(width > kScoreTextRoom ? kScoreTextRoom / width : 1.0f);
 }
 
 // The clock: counts down, ends the game at zero, draws the bar, the bouncing marker and the

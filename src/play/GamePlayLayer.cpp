@@ -315,6 +315,7 @@ bool GamePlayLayer::checkGameOver() {
     const bool lastLevel = level->m_mode == kAdventure && level->m_level == 20;
     if (height >= 20 && !lastLevel) won = false;
 
+    removeHints();
     results->m_remain = leftOver;
     results->m_finalScore = score;
     results->reset(won ? 1 : 0);

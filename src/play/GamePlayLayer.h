@@ -29,6 +29,17 @@ class Touch;
 
 class GorvelBoard;
 
+// Where the play layer stands on the screen. The layer is scaled about the canvas's centre
+// (360, 640) for the screen's shape; on screens taller than 16:9 it is then moved down, so that
+// the canvas's bottom edge sits on the bottom of the safe rectangle: the buttons stay within a
+// thumb's reach and all the extra height (and a notch) lies above the well. A point p of the
+// layer is shown at (360 + (p.x - 360) * scale, 640 + (p.y - 640) * scale + drop).
+struct PlayPlacement {
+    float scale = 1;
+    float drop = 0;                                // design points, 0 or less
+    stage::Vec2 shown(const stage::Vec2& layerPoint) const;   // where a point of the layer is seen
+};
+
 class GamePlayLayer : public stage::LayerColor {
 public:
     // Tags of nodes found on the play layer.
@@ -69,6 +80,8 @@ public:
 
     static GamePlayLayer* create();
     ~GamePlayLayer() override;
+    // The placement for a screen-shape ratio (Utils::getRatio) and the view's safe rectangle.
+    static PlayPlacement placementFor(float ratio, const stage::Rect& safeRect);
     bool init() override;
     void onExit() override;
 
@@ -161,6 +174,7 @@ public:
     stage::Sprite* m_preview = nullptr;
     stage::Sprite* m_controlButtons[kButtonCount] = {};
     stage::Sprite* m_timeBar = nullptr;
+    std::vector<stage::Sprite*> m_hints;           // the level's hints while they show
     int m_starsShown = 0;
     bool m_columnCapShown = false;
 
@@ -172,6 +186,9 @@ private:
     void buildButtons();
     void buildCountdown();
     void applyAspectRatio();
+    void fitScoreText();
+    float missionParkX() const;
+    void removeHints();
     void openHelp();
     void detachPopups();
     bool clocked() const;                          // the level runs a clock

@@ -133,7 +133,22 @@ void MenuLayer::optionButtonCallBack(Ref*) {
     OptionLayer* options = OptionLayer::getInstance();
     if (options->getParent()) return;
     addChild(options, 10);
+    coverButtons(options);
     options->animationIn();
+}
+
+// Touches that miss the options' own buttons would reach the four buttons below (a REPLAY or
+// MAIN MENU the player cannot see): they answer only while nothing lies over them.
+void MenuLayer::coverButtons(Node* popup) {
+    m_cover = popup;
+    for (int tag : {kTagContinue, kTagOptions, kTagReplay, kTagMain})
+        if (auto* menu = dynamic_cast<Menu*>(getChildByTag(tag))) menu->setEnabled(popup == nullptr);
+}
+
+void MenuLayer::removeChild(Node* child, bool cleanup) {
+    const bool uncovered = child && child == m_cover;
+    LayerColor::removeChild(child, cleanup);
+    if (uncovered) coverButtons(nullptr);
 }
 
 void MenuLayer::replayButtonCallBack(Ref*) { replayFunc(); }
@@ -145,6 +160,15 @@ void MenuLayer::mainButtonCalBack(Ref*) {
 }
 
 void MenuLayer::keyBackClicked() { continueButtonCallBack(this); }
+
+// The dim is made for the canvas; the screen may be taller or wider, and the play layer the
+// menu stands on smaller (0.76 on 4:3 screens): it reaches every edge from where it is shown.
+void MenuLayer::onEnter() {
+    LayerColor::onEnter();
+    Node* dim = getChildByTag(kTagDim);
+    dim->setScale(920, 1480);
+    extendToScreen(dim, Cover::Stretch);
+}
 
 // The play screen below is leaving (a new game or the title replaced it while the menu was
 // open): an options popup opened from here goes too, so that it never stays "open" on a

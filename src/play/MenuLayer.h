@@ -25,7 +25,9 @@ public:
     void replayButtonCallBack(stage::Ref* sender);
     void mainButtonCalBack(stage::Ref* sender);
     void keyBackClicked() override;                // as continue
+    void onEnter() override;                       // shown on a screen: the dim covers it
     void onExit() override;                        // its screen goes away
+    void removeChild(stage::Node* child, bool cleanup = true) override;
 
     // Child tags.
     static constexpr int kTagDim = 1;
@@ -38,4 +40,6 @@ public:
 private:
     static MenuLayer* m_sInstance;
     void moveButton(int tag, float x);
+    void coverButtons(stage::Node* popup);         // null: nothing lies over them any more
+    stage::Node* m_cover = nullptr;                // the popup over the buttons (a child), or null
 };

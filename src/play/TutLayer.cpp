@@ -33,7 +33,7 @@ void TutLayer::initTut() {
 
     Sprite* background = Sprite::create("gfx/Background.jpg");
     background->setPosition(360, 640);
-    addChild(background, 0);
+    addChild(background, 0, kTagBackground);
 
     Sprite* dim = Sprite::create("gfx/DotImageColor.png");
     dim->setPosition(360, 640);
@@ -68,6 +68,21 @@ void TutLayer::initTut() {
         page->setPositionY(640 - 50);
         close->setPosition(680, 1240 - 165);
     }
+}
+
+// The background and the dim are made for the canvas; the screen may be taller or wider, and
+// the play layer the popup stands on smaller (0.76 on 4:3 screens): both reach every edge from
+// where the popup is shown.
+void TutLayer::onEnter() {
+    LayerColor::onEnter();
+    Node* background = getChildByTag(kTagBackground);
+    background->setScale(1);
+    background->setPosition(360, 640);
+    extendToScreen(background, Cover::KeepShape);
+    Node* dim = getChildByTag(kTagDim);
+    dim->setScale(920, 1480);
+    dim->setPosition(360, 640);
+    extendToScreen(dim, Cover::Stretch);
 }
 
 // Resumes the play screen the popup is shown on, then leaves it. A popup that is not on the

@@ -18,8 +18,10 @@ public:
 
     void closeButtonCallBack(stage::Ref* sender);
     void keyBackClicked() override;                // as close
+    void onEnter() override;                       // shown on a screen: covers it
 
     static constexpr int kTagDim = 1;
+    static constexpr int kTagBackground = 4;
 
 private:
     static TutLayer* m_sInstance;

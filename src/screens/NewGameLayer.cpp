@@ -8,6 +8,7 @@
 #include "screens/OptionLayer.h"
 #include "screens/RateLayer.h"
 #include "screens/RecordsLayer.h"
+#include "screens/ScreenEdges.h"
 #include "screens/SelectModeLayer.h"
 #include "services/AdsManager.h"
 #include "services/Scoreloop.h"
@@ -67,6 +68,7 @@ bool NewGameLayer::init() {
     Sprite* background = Sprite::createWithTexture(TextureManager::getInstance()->m_background);
     background->setPosition(360, 640);
     addChild(background);
+    extendToScreen(background, Cover::KeepShape);
 
     Sprite* title = Sprite::create("gfx/Title.png");
     title->setPosition(360, 1280 - title->getContentSize().height / 2);
@@ -139,6 +141,7 @@ bool NewGameLayer::init() {
     for (Node* n : {static_cast<Node*>(strip), static_cast<Node*>(rightBox), static_cast<Node*>(leftBox)})
         n->setPositionY(n->getPositionY() + bottomUp);
     overlay->setScale(overlayScale);
+    stretchAcrossScreen(strip);
 
     animationIn();
     AdsManager::getInstance()->showMobileCoreStickeez();

@@ -1,6 +1,10 @@
-// The options popup: five switch rows on a board, a close button that saves them and a
-// restore button that turns them all back on.
+// The options popup: five switch rows on a board, a close button and a restore button that
+// turns them all back on. A switch reaches the store the moment it flips: the store's writes
+// never hold up a frame, and the game may end in any way with the popup still open (the
+// window closed, the page left, the phone ending the application in the background).
 #include "screens/OptionLayer.h"
+
+#include <array>
 
 #include "progress/FileOperation.h"
 #include "services/SoundManager.h"
@@ -19,6 +23,10 @@ const char* const kKeys[5] = {
 // Row buttons and check boxes, top to bottom, in the board's own coordinates.
 const Vec2 kRowPositions[5] = {{267, 576}, {267, 485}, {267, 394}, {267, 303}, {267, 212}};
 const Vec2 kBoxPositions[5] = {{480, 573}, {480, 482}, {480, 391}, {480, 300}, {480, 209}};
+
+// "Right" and "Left" end here, clear of the turning row's check box (whose frame is drawn a
+// little inside its 100-point picture).
+const float kDirectionRight = 426;
 
 }  // namespace
 
@@ -84,7 +92,8 @@ void OptionLayer::initOption() {
 
         if (row == 2) {
             m_directionLabel = Label::create("Left", "fonts/Myriad Apple.ttf", 45);
-            m_directionLabel->setPosition(380, 297);
+            m_directionLabel->setAnchorPoint(Vec2(1, 0.5f));
+            m_directionLabel->setPosition(kDirectionRight, 297);
             m_board->addChild(m_directionLabel, 0, kTagDirectionLabel);
         }
     }
@@ -107,16 +116,21 @@ void OptionLayer::initOption() {
 
 // Ticks follow the switches; the direction label names the turning direction.
 void OptionLayer::showOption() {
-    const bool values[5] = {m_music, m_sfx, m_gesture, m_rotate, m_forecast};
+    const std::array<bool, 5> values = switches();
     for (int row = 0; row < 5; ++row) m_ticks[row]->setVisible(values[row]);
     m_directionLabel->setString(m_rotate ? "Right" : "Left");
 }
 
 void OptionLayer::reset() { m_board->setScale(0); }
 
-// The dim fades in while the board grows from nothing.
+// The dim fades in while the board grows from nothing. The popup has just been added to the
+// screen that opens it (the title, or the pause menu on a play screen that may be scaled and
+// moved): the dim is made to reach every edge from there.
 void OptionLayer::animationIn() {
     reset();
+    m_dim->setPosition(360, 640);
+    m_dim->setScale(920, 1480);
+    extendToScreen(m_dim, Cover::Stretch);
     m_dim->setOpacity(0);
     m_dim->runAction(FadeTo::create(0.2f, 150));
     m_board->runAction(ScaleTo::create(0.2f, 1));
@@ -132,7 +146,8 @@ void OptionLayer::exit() {
     if (getParent()) removeFromParentAndCleanup(true);
 }
 
-// One handler for the five rows: the row button's tag says which switch flips.
+// One handler for the five rows: the row button's tag says which switch flips; the store has
+// it at once.
 void OptionLayer::musicButtonCallBack(Ref* sender) {
     SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
     const int tag = sender ? static_cast<Node*>(sender)->getTag() : 0;
@@ -148,7 +163,7 @@ void OptionLayer::musicButtonCallBack(Ref* sender) {
     case 5: m_forecast = !m_forecast; break;
     default: break;
     }
-    if (tag >= 1 && tag <= 5) m_unsaved = true;
+    if (tag >= 1 && tag <= 5) FileOperation::getInstance()->saveBool(kKeys[tag - 1], switches()[tag - 1]);
     showOption();
 }
 
@@ -158,31 +173,15 @@ void OptionLayer::restoreDefault(Ref*) {
     SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
     m_music = m_sfx = m_gesture = m_rotate = m_forecast = true;
     if (AudioEngine::getInstance()->getBackgroundMusicVolume() != 1.0f) SoundManager::getInstance()->SetVolume(1.0f);
-    m_unsaved = true;
+    FileOperation* store = FileOperation::getInstance();
+    for (const char* key : kKeys) store->saveBool(key, true);
     showOption();
 }
 
+// Every switch is in the store already.
 void OptionLayer::closeButtonCallBack(Ref*) {
     SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
-    save();
     animationOut();
 }
 
-// Writes the switches when they changed since the last save.
-void OptionLayer::save() {
-    if (!m_unsaved) return;
-    m_unsaved = false;
-    FileOperation* store = FileOperation::getInstance();
-    store->saveBool(kKeys[0], m_music);
-    store->saveBool(kKeys[1], m_sfx);
-    store->saveBool(kKeys[2], m_gesture);
-    store->saveBool(kKeys[3], m_rotate);
-    store->saveBool(kKeys[4], m_forecast);
-}
-
-// However the popup goes (its close button, the back key through the pause menu, the pause
-// menu's other buttons, the scene below it leaving), what it shows is kept.
-void OptionLayer::onExit() {
-    save();
-    LayerColor::onExit();
-}
+std::array<bool, 5> OptionLayer::switches() const { return {m_music, m_sfx, m_gesture, m_rotate, m_forecast}; }

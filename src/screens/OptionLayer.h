@@ -3,6 +3,8 @@
 // reads the switches while it runs.
 #pragma once
 
+#include <array>
+
 #include "platform/stage.h"
 
 class OptionLayer : public stage::LayerColor {
@@ -25,7 +27,6 @@ public:
     void musicButtonCallBack(stage::Ref* sender);  // every row button; the sender's tag says which
     void restoreDefault(stage::Ref* sender);
     void closeButtonCallBack(stage::Ref* sender);
-    void onExit() override;                        // saves what it shows
 
     bool m_music = true;
     bool m_sfx = true;
@@ -41,8 +42,7 @@ public:
 
 private:
     static OptionLayer* m_sInstance;
-    void save();
-    bool m_unsaved = false;                        // a switch changed since the last save
+    std::array<bool, 5> switches() const;         // the five, in the order of the rows
     stage::Sprite* m_dim = nullptr;
     stage::Sprite* m_board = nullptr;
     stage::Label* m_directionLabel = nullptr;

@@ -213,10 +213,14 @@ void RecordsLayer::todayButtonCallBack(Ref*) {
     if (GamePlayScene* game = GamePlayScene::create()) Director::getInstance()->replaceScene(game);
 }
 
-// As the options popup: the dim fades in while the board grows from nothing.
+// As the options popup: the dim, made to reach every edge of the screen, fades in while the
+// board grows from nothing.
 void RecordsLayer::animationIn() {
     m_board->stopAllActions();
     m_dim->stopAllActions();
+    m_dim->setPosition(360, 640);
+    m_dim->setScale(920, 1480);
+    extendToScreen(m_dim, Cover::Stretch);
     m_board->setScale(0);
     m_dim->setOpacity(0);
     m_dim->runAction(FadeTo::create(0.2f, 150));

@@ -4,6 +4,7 @@
 #include "play/GamePlayLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/NewGameLayer.h"
+#include "screens/ScreenEdges.h"
 #include "services/SoundManager.h"
 #include "services/Utils.h"
 
@@ -62,6 +63,7 @@ bool SelectModeLayer::init() {
     Sprite* background = Sprite::create("gfx/Background.jpg");
     background->setPosition(360, 640);
     addChild(background);
+    extendToScreen(background, Cover::KeepShape);
 
     Sprite* heading = Sprite::create("gfx/TitleSelectMode.jpg");
     heading->setPosition(360, 1280 - heading->getContentSize().height / 2);
@@ -116,7 +118,9 @@ bool SelectModeLayer::init() {
         band = {140, 150, 0.7f, Vec2(20, 160), -230, -50, 120, 390};
     }
     heading->setPositionY(heading->getPositionY() - band.headingDown);
+    raiseToScreenTop(heading);
     strip->setPositionY(strip->getPositionY() + band.stripUp);
+    stretchAcrossScreen(strip);
     classic->setScale(band.buttonScale);
     challenge->setScale(band.buttonScale);
     back->setPosition(back->getPosition() + band.backBy);

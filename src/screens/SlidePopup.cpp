@@ -62,8 +62,14 @@ void SlidePopup::reset() {
     m_panel->setPosition(920, 0);
 }
 
+// The popup has just been added to the screen that opens it: the dim reaches every edge of
+// the screen from there, whatever its shape.
 void SlidePopup::animationIn() {
-    getChildByTag(kTagDim)->runAction(FadeTo::create(0.3f, 200));
+    Node* dim = getChildByTag(kTagDim);
+    dim->setPosition(360, 640);
+    dim->setScale(920, 1480);
+    extendToScreen(dim, Cover::Stretch);
+    dim->runAction(FadeTo::create(0.3f, 200));
     m_panel->runAction(
         Sequence::create(moveSound(), EaseElasticOut::create(MoveTo::create(0.7f, Vec2(0, 0)), 1.0f)));
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/KeyMapping.h"
 #include "platform/Application.h"
 #include "platform/AudioEngine.h"
 #include "platform/Director.h"
@@ -250,9 +251,9 @@ void WebHost::handle(const SDL_Event& event) {
             touch(2, kMouseId, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             break;
         case SDL_KEYDOWN:
-            if (!event.key.repeat) keyDown(desktop::keyForKeycode(event.key.keysym.sym));
+            if (!event.key.repeat) keyDown(host::keyForKeycode(event.key.keysym.sym));
             break;
-        case SDL_KEYUP: keyUp(desktop::keyForKeycode(event.key.keysym.sym)); break;
+        case SDL_KEYUP: keyUp(host::keyForKeycode(event.key.keysym.sym)); break;
         // As on the desktop: whatever was held is let go, and a game in play pauses as its
         // pause button would (the page lost the focus, or was hidden and is back).
         case SDL_WINDOWEVENT:
@@ -294,7 +295,7 @@ void WebHost::runFrames(int n) {
     stage::Director* director = stage::Director::getInstance();
     for (int i = 0; i < n && !director->isEnded(); ++i) {
         director->setRenderer(i + 1 == n ? m_renderer.get() : nullptr);
-        director->mainLoop(static_cast<float>(desktop::FrameClock::kStep));
+        director->mainLoop(static_cast<float>(host::FrameClock::kStep));
         ++m_frames;
     }
     director->setRenderer(m_renderer.get());
@@ -302,7 +303,7 @@ void WebHost::runFrames(int n) {
 
 void WebHost::animationFrame() {
     const double now = emscripten_get_now();
-    const double elapsed = m_lastTime < 0 ? desktop::FrameClock::kStep : (now - m_lastTime) / 1000;
+    const double elapsed = m_lastTime < 0 ? host::FrameClock::kStep : (now - m_lastTime) / 1000;
     m_lastTime = now;
     followCanvas();
     SDL_Event event;

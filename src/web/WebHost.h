@@ -12,7 +12,8 @@
 #include <memory>
 #include <set>
 
-#include "desktop/WindowHost.h"
+#include "host/FrameClock.h"
+#include "platform/Layer.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -65,7 +66,7 @@ private:
 
     SDL_Window* m_window = nullptr;
     std::unique_ptr<stage::Renderer> m_renderer;
-    desktop::FrameClock m_clock;
+    host::FrameClock m_clock;
     double m_lastTime = -1;                        // ms, of the last animation frame
     std::set<long long> m_fingers;                 // down and not yet up
     std::set<stage::Key> m_heldKeys;

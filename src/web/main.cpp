@@ -4,7 +4,7 @@
 // the game from there.
 #include <cstdio>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 #include "web/WebHost.h"
 #include "web/WebHostCalls.h"
 #include "web/WebStore.h"
@@ -16,15 +16,15 @@ web::WebHostCalls s_hostCalls;
 }  // namespace
 
 int main(int argc, char** argv) {
-    desktop::OptionsResult parsed = desktop::parseOptions(argc, argv);
+    host::OptionsResult parsed = host::parseOptions(argc, argv);
     if (!parsed.ok) {
         // A bad query is not worth a blank page: the game starts as without one.
         std::fprintf(stderr, "quorrin: %s (ignored)\n", parsed.error.c_str());
-        parsed.options = desktop::Options();
+        parsed.options = host::Options();
     }
     // The only folder the page keeps is the one on IndexedDB.
     parsed.options.dataDir = web::kStoreFolder;
-    desktop::applyOptions(parsed.options);
+    host::applyOptions(parsed.options);
     web::startStoreWrites();
     stage::HostCalls::install(&s_hostCalls);
     static web::WebHost host;

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 #include "desktop/Program.h"
 #include "platform/UserDefault.h"
 
@@ -36,7 +36,7 @@ TEST_F(ExecutableTest, help_and_version) {
     EXPECT_NE(help.out.find("--headless --script FILE"), std::string::npos) << help.out;
     ProgramResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, desktop::versionText());
+    EXPECT_EQ(version.out, host::versionText());
     EXPECT_EQ(version.out.rfind("quorrin 1.", 0), 0u) << version.out;
 }
 

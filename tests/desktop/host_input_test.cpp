@@ -1,5 +1,5 @@
-// The window host on SDL's dummy video driver: keys and controller buttons become the game's
-// keys, Escape and Backspace fall back to the back key, losing the focus pauses a game and lets
+// The window host on SDL's dummy video driver: keys and controller buttons reach the game,
+// Escape and Backspace fall back to the back key, losing the focus pauses a game and lets
 // go of held keys, F11 and resizing keep the picture unstretched, and the window's size and
 // place go to the settings store under the desktop's own keys.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 #include "desktop/WindowHost.h"
 #include "platform/stage.h"
 #include "play/BrickObject.h"
@@ -60,7 +60,7 @@ protected:
         m_options.startMode = startMode;
         m_options.width = w;
         m_options.height = h;
-        desktop::applyOptions(m_options);
+        host::applyOptions(m_options);
         m_host = std::make_unique<desktop::WindowHost>(m_options);
         if (!m_host->open()) return nullptr;
         m_host->pumpEvents();
@@ -82,29 +82,9 @@ protected:
         return play && play->m_started ? play : nullptr;
     }
 
-    desktop::Options m_options;
+    host::Options m_options;
     std::unique_ptr<desktop::WindowHost> m_host;
 };
-
-TEST(HostKeyMap, sdl_keys_and_pad_buttons_map_to_the_game_keys) {
-    struct Case { int sdl; Key key; };
-    const Case keys[] = {
-        {SDLK_LEFT, Key::Left}, {SDLK_RIGHT, Key::Right}, {SDLK_UP, Key::Up}, {SDLK_DOWN, Key::Down},
-        {SDLK_SPACE, Key::Space}, {SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter},
-        {SDLK_ESCAPE, Key::Escape}, {SDLK_BACKSPACE, Key::Backspace}, {SDLK_AC_BACK, Key::Backspace},
-        {SDLK_TAB, Key::Tab}, {SDLK_a, Key::A}, {SDLK_d, Key::D}, {SDLK_p, Key::P}, {SDLK_s, Key::S},
-        {SDLK_w, Key::W}, {SDLK_x, Key::X}, {SDLK_z, Key::Z}, {SDLK_F11, Key::F11}, {SDLK_q, Key::Unknown},
-    };
-    for (const Case& c : keys) EXPECT_EQ(desktop::keyForKeycode(c.sdl), c.key) << c.sdl;
-    const Case pads[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::PadUp}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::PadDown},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::PadLeft}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::PadRight},
-        {SDL_CONTROLLER_BUTTON_A, Key::PadA}, {SDL_CONTROLLER_BUTTON_B, Key::PadB},
-        {SDL_CONTROLLER_BUTTON_X, Key::PadX}, {SDL_CONTROLLER_BUTTON_START, Key::PadStart},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::Unknown},
-    };
-    for (const Case& c : pads) EXPECT_EQ(desktop::keyForPadButton(c.sdl), c.key) << c.sdl;
-}
 
 TEST_F(HostInputTest, arrow_keys_steer_the_piece_and_key_repeats_are_ignored) {
     GamePlayLayer* play = playing();
@@ -240,8 +220,8 @@ TEST_F(HostInputTest, stored_nonsense_gives_the_default_window) {
     ASSERT_NE(open(), nullptr);
     int w, h;
     SDL_GetWindowSize(m_host->window(), &w, &h);
-    EXPECT_EQ(w, desktop::kDefaultWindowWidth);
-    EXPECT_EQ(h, desktop::kDefaultWindowHeight);
+    EXPECT_EQ(w, host::kDefaultWindowWidth);
+    EXPECT_EQ(h, host::kDefaultWindowHeight);
 }
 
 TEST_F(HostInputTest, size_and_place_are_saved_under_the_desktop_keys_not_the_full_screen) {
@@ -279,8 +259,14 @@ TEST_F(HostInputTest, f11_and_any_window_shape_keep_the_picture_unstretched) {
         SDL_GetWindowSizeInPixels(m_host->window(), &pw, &ph);
         EXPECT_EQ(view->getFrameSize(), Size(float(pw), float(ph)));
         EXPECT_FLOAT_EQ(view->getScaleX(), view->getScaleY()) << w << "x" << h;
-        // No border: the canvas covers the whole frame.
-        EXPECT_GE(720 * view->getScaleX() + 0.5f, float(pw));
-        EXPECT_GE(1280 * view->getScaleY() + 0.5f, float(ph));
+        // Whatever the shape, the canvas's whole width and at least its middle 960 points (what
+        // a 4:3 screen shows) are in the window; the visible rectangle is the whole window.
+        const Rect visible = view->getVisibleRect();
+        EXPECT_LE(visible.getMinX(), 0.5f) << w << "x" << h;
+        EXPECT_GE(visible.getMaxX(), 719.5f) << w << "x" << h;
+        EXPECT_LE(visible.getMinY(), 160.5f) << w << "x" << h;
+        EXPECT_GE(visible.getMaxY(), 1119.5f) << w << "x" << h;
+        EXPECT_NEAR(visible.size.width * view->getScaleX(), float(pw), 0.5f);
+        EXPECT_NEAR(visible.size.height * view->getScaleY(), float(ph), 0.5f);
     }
 }

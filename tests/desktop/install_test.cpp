@@ -7,7 +7,7 @@
 #include <set>
 
 #include "desktop/InstalledAssets.h"
-#include "desktop/Options.h"
+#include "host/Options.h"
 #include "desktop/Program.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +60,7 @@ TEST_F(InstallTest, puts_every_file_where_the_desktop_finds_it) {
 TEST_F(InstallTest, installed_game_tells_its_version) {
     ProgramResult r = runProgram({(s_prefix / "bin/quorrin").string(), "--version"}, {}, s_dir->path);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, desktop::versionText());
+    EXPECT_EQ(r.out, host::versionText());
 }
 
 // With no $QUORRIN_ASSETS it plays from the prefix's own store: a picture taken away there is

@@ -1,6 +1,7 @@
 // The play screen's texts against the pictures around them, as drawn, at the four screen shapes
 // the game adapts to: the speed label inside its panel at every speed, the TIME caption clear of
-// the clock, and the hints of the first Amateur levels leaving the preview and counters alone.
+// the clock, the score clear of its box's rim, and the hints of the first Amateur levels leaving
+// the preview and counters alone and gone once a level ends.
 #include <string>
 
 #include "play/screen_fixture.h"
@@ -109,5 +110,55 @@ TEST_F(PlayScreenTest, hints_leave_the_preview_and_counters_readable) {
                 EXPECT_TRUE(ink.inkOf(hints, area).empty()) << "a hint covers " << area;
             }
         }
+    }
+}
+
+// The score stays clear of the rim of the box it is written in, whatever its length: a six- or
+// seven-digit score is drawn smaller in the room five digits take, and nothing shorter changes.
+TEST_F(PlayScreenTest, score_text_stays_clear_of_its_box_rim) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shapeName(shape));
+        GamePlayLayer* play = playing(classic, shape.w, shape.h);
+        ASSERT_NE(play, nullptr);
+        std::vector<Sprite*> boxes = spritesOf(play->m_scorePanel, "gfx/Score_In.png");
+        ASSERT_EQ(boxes.size(), 1u);
+        FrameInk ink;
+        const PixelBox box = ink.inkOf(boxes[0]);
+        const int margin = int(std::lround(8 * support::pixelsPerPoint(play->m_scoreLabel)));
+        for (int score : {7, 12345, 99999, 888888, 999999, 9999999}) {
+            play->m_board->m_score = score;
+            frames(1);
+            ASSERT_EQ(play->m_scoreLabel->getString(), std::to_string(score));
+            const PixelBox text = ink.inkOf(play->m_scoreLabel);
+            EXPECT_TRUE(box.grown(-margin).contains(text)) << score << ": text " << text << " box " << box;
+            if (score <= 99999) {
+                EXPECT_EQ(play->m_scoreLabel->getScale(), 1) << score;
+            }
+        }
+    }
+}
+
+// A level ended before its hints fade (won here within seconds) shows its results with no hint
+// showing through the translucent board.
+TEST_F(PlayScreenTest, hints_leave_with_the_end_of_the_level) {
+    for (int level : {1, 3, 5, 7, 20}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        GamePlayLayer* play = playing(amateur(level));
+        ASSERT_NE(play, nullptr);
+        auto hintsShown = [play] {
+            int n = 0;
+            for (int i = 1; i <= 6; ++i)
+                for (Sprite* hint : spritesOf(play, "gfx/Hint" + std::to_string(i) + ".png"))
+                    n += hint->isVisible() && hint->getOpacity() > 0;
+            return n;
+        };
+        ASSERT_GT(hintsShown(), 0);
+        play->m_board->m_score = LevelSelect::getInstance()->m_threeStarScore;
+        play->m_board->m_gameOver = true;
+        frames(1);
+        ASSERT_TRUE(play->m_resultShown);
+        EXPECT_EQ(hintsShown(), 0);
+        wait(1);
+        EXPECT_EQ(hintsShown(), 0);
     }
 }

@@ -124,24 +124,73 @@ TEST_F(PlayScreenTest, column_cap_comes_at_a_score_of_2) {
     EXPECT_EQ(spritesOf(play->m_scorePanel, "gfx/ScoreInBottom.png").size(), 1u) << "added once";
 }
 
-// The layer scale and background scale for the screen shapes.
+// The layer scale and background scale for the screen shapes from 4:3 to 16:9. A near-square
+// screen lays out as 4:3; there the background (0 below) grows past its 1.5 to cover the sides.
 TEST_F(PlayScreenTest, layer_scale_follows_the_screen_shape) {
     struct Case { int w, h; float layer, background; };
     const Case cases[] = {
         {720, 1280, 1, 1.1f},  {1080, 1920, 1, 1.1f},    {480, 800, 0.92f, 1.1f}, {640, 960, 0.85f, 1.3f},
-        {800, 1280, 0.85f, 1.3f}, {768, 1024, 0.76f, 1.5f}, {600, 1024, 0.92f, 1.1f}, {1000, 1000, 0.76f, 1.5f},
+        {800, 1280, 0.85f, 1.3f}, {768, 1024, 0.76f, 1.5f}, {600, 1024, 0.92f, 1.1f}, {1000, 1000, 0.76f, 0},
     };
     for (const Case& c : cases) {
         GamePlayLayer* play = newGame(classic, false, c.w, c.h);
         ASSERT_NE(play, nullptr);
         EXPECT_FLOAT_EQ(play->getScaleX(), c.layer) << c.w << "x" << c.h;
         EXPECT_FLOAT_EQ(play->getScaleY(), c.layer) << c.w << "x" << c.h;
-        EXPECT_FLOAT_EQ(play->m_background->getScale(), c.background) << c.w << "x" << c.h;
+        if (c.background > 0) {
+            EXPECT_FLOAT_EQ(play->m_background->getScale(), c.background) << c.w << "x" << c.h;
+        } else {
+            EXPECT_GT(play->m_background->getScale(), 1.5f) << c.w << "x" << c.h;
+        }
         // Scaled about the centre: the centre stays where it was.
         const Vec2 centre = play->convertToWorldSpace(Vec2(360, 640));
         EXPECT_NEAR(centre.x, 360, 0.01f);
         EXPECT_NEAR(centre.y, 640, 0.01f);
     }
+}
+
+// Where the layer is drawn is what its placement says, point for point, so that tools can turn
+// a point of the play screen into a point of the screen. On screens taller than 16:9 (with or
+// without insets) the canvas's bottom edge sits on the safe rectangle's bottom edge, and the
+// background still reaches every edge of the screen.
+TEST_F(PlayScreenTest, placement_maps_layer_points_where_they_are_drawn) {
+    struct Case { int w, h; float insetTop, insetBottom; float scale; bool standsOnSafeBottom; };
+    const Case cases[] = {
+        {720, 1280, 0, 0, 1, false},     {768, 1024, 0, 0, 0.76f, false}, {480, 800, 0, 0, 0.92f, false},
+        {1080, 2400, 0, 0, 1, true},     {1170, 2532, 141, 102, 1, true}, {1768, 2208, 0, 0, 0.76f, false},
+        {1200, 1200, 0, 0, 0.76f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        GLView::getInstance()->setSafeAreaInsets(0, c.insetTop, 0, c.insetBottom);
+        GamePlayLayer* play = newGame(classic, false, c.w, c.h);
+        ASSERT_NE(play, nullptr);
+        const Rect safe = Director::getInstance()->getSafeRect();
+        const PlayPlacement placement = GamePlayLayer::placementFor(Utils::getInstace()->getRatio(), safe);
+        EXPECT_FLOAT_EQ(placement.scale, c.scale);
+        for (const Vec2& p : {Vec2(0, 0), Vec2(100, 90), Vec2(610, 250), Vec2(120, 1120), Vec2(720, 1280)}) {
+            const Vec2 drawn = play->convertToWorldSpace(p), mapped = placement.shown(p);
+            EXPECT_NEAR(drawn.x, mapped.x, 0.01f) << p.x << ", " << p.y;
+            EXPECT_NEAR(drawn.y, mapped.y, 0.01f) << p.x << ", " << p.y;
+        }
+        const float canvasBottom = play->convertToWorldSpace(Vec2(360, 0)).y;
+        if (c.standsOnSafeBottom) {
+            EXPECT_LT(safe.getMinY(), 0);
+            EXPECT_NEAR(canvasBottom, safe.getMinY(), 0.01f);
+        } else {
+            EXPECT_EQ(placement.drop, 0);
+        }
+        // The background reaches every edge of the screen.
+        const Rect visible = Director::getInstance()->getVisibleRect();
+        const Size size = play->m_background->getContentSize();
+        const Vec2 low = play->m_background->convertToWorldSpace(Vec2(0, 0));
+        const Vec2 high = play->m_background->convertToWorldSpace(Vec2(size.width, size.height));
+        EXPECT_LE(low.x, visible.getMinX() + 0.01f);
+        EXPECT_LE(low.y, visible.getMinY() + 0.01f);
+        EXPECT_GE(high.x, visible.getMaxX() - 0.01f);
+        EXPECT_GE(high.y, visible.getMaxY() - 0.01f);
+    }
+    GLView::getInstance()->setSafeAreaInsets(0, 0, 0, 0);
 }
 
 TEST_F(PlayScreenTest, panels_by_mode) {

@@ -2,6 +2,8 @@
 // state: no game on screen, a game running, its pause menu open.
 #include "support/ScreensFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "play/GamePlayLayer.h"
@@ -20,10 +22,10 @@ using namespace stage;
 class PauseTest : public ScreensTest {
 protected:
     // A Classic game past its countdown. With firstGame the help popup opens as play starts.
-    GamePlayLayer* playing(bool firstGame = false) {
+    GamePlayLayer* playing(bool firstGame = false, int w = 720, int h = 1280) {
         if (!firstGame) FileOperation::getInstance()->saveBool("sd_vantreolite_data_help_firstshow", false);
         setStartMode("classic");
-        launch();
+        launch(w, h);
         wait(5);
         GamePlayScene* scene = running<GamePlayScene>();
         return scene ? scene->getLayer() : nullptr;
@@ -81,6 +83,69 @@ TEST_F(PauseTest, options_from_the_pause_menu_leave_with_it) {
     wait(2);
     tap(Vec2(360, 525));
     EXPECT_EQ(options->getParent(), title->getLayer());
+}
+
+// With the options open over the pause menu, a tap anywhere on the four buttons below that
+// misses the options' own buttons (the band above RESTORE DEFAULTS, the gaps between the rows)
+// does nothing: no REPLAY or MAIN MENU the player cannot see. Once the options close, the
+// buttons answer again.
+TEST_F(PauseTest, pause_buttons_under_the_options_do_not_answer) {
+    struct Shape { int w, h; };
+    for (const Shape& shape : {Shape{720, 1280}, Shape{768, 1024}, Shape{1080, 2400}}) {
+        SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h));
+        GamePlayLayer* play = playing(false, shape.w, shape.h);
+        ASSERT_NE(play, nullptr);
+        MenuLayer* menu = paused(play);
+        tapMenu(menu->getChildByTag(MenuLayer::kTagOptions));
+        wait(0.3f);
+        OptionLayer* options = OptionLayer::getInstance();
+        ASSERT_EQ(options->getParent(), menu);
+
+        // Where the options' own buttons take touches, in design points.
+        std::vector<Rect> optionButtons;
+        std::function<void(Node*)> findItems = [&](Node* node) {
+            if (auto* item = dynamic_cast<MenuItem*>(node)) {
+                const Size size = item->getContentSize();
+                const Vec2 a = item->convertToWorldSpace(Vec2(0, 0));
+                const Vec2 b = item->convertToWorldSpace(Vec2(size.width, size.height));
+                optionButtons.push_back(
+                    Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)));
+            }
+            for (Node* child : node->getChildren()) findItems(child);
+        };
+        findItems(options);
+        ASSERT_FALSE(optionButtons.empty());
+
+        int tapped = 0;
+        for (int tag : {MenuLayer::kTagContinue, MenuLayer::kTagOptions, MenuLayer::kTagReplay, MenuLayer::kTagMain}) {
+            Node* button = menu->getChildByTag(tag);
+            for (float dx : {-180.0f, -120.0f, -60.0f, 0.0f, 60.0f, 120.0f, 180.0f})
+                for (float dy : {-44.0f, -22.0f, 0.0f, 22.0f, 44.0f}) {
+                    const Vec2 p = button->convertToWorldSpace(Vec2(dx, dy));
+                    const bool onOptionButton = std::any_of(optionButtons.begin(), optionButtons.end(),
+                                                            [&](const Rect& r) { return r.containsPoint(p); });
+                    if (onOptionButton) continue;
+                    const int before = clicks();
+                    tap(p);
+                    ++tapped;
+                    ASSERT_EQ(clicks(), before) << "tag " << tag << " answered at " << p.x << ", " << p.y;
+                }
+        }
+        EXPECT_GT(tapped, 10);
+        frames(2);
+        EXPECT_EQ(running<GamePlayScene>()->getLayer(), play) << "the game goes on";
+        EXPECT_EQ(menu->getParent(), play);
+        EXPECT_EQ(options->getParent(), menu);
+        EXPECT_TRUE(play->m_paused);
+
+        options->closeButtonCallBack(nullptr);
+        wait(0.5f);
+        ASSERT_EQ(options->getParent(), nullptr);
+        tapMenu(menu->getChildByTag(MenuLayer::kTagMain));
+        frames(1);
+        EXPECT_NE(running<NewGameScene>(), nullptr) << "MAIN MENU answers once the options are gone";
+        appShutdown();
+    }
 }
 
 TEST_F(PauseTest, first_game_opens_help_and_close_resumes_with_two_clicks) {

@@ -1,9 +1,12 @@
 // The options popup over the title: rows, restore, saving on close, music by volume.
 #include "support/ScreensFixture.h"
 
+#include <filesystem>
+
 #include "progress/FileOperation.h"
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
+#include "support/FrameInk.h"
 
 using namespace stage;
 
@@ -61,7 +64,7 @@ TEST_F(OptionsTest, fresh_install_shows_every_tick_and_right) {
     EXPECT_EQ(options->getChildByTag(OptionLayer::kTagDim)->getOpacity(), 150);
 }
 
-// Each row flips its own switch and its tick, with a click; the store waits for the close.
+// Each row flips its own switch and its tick, with a click, and the store has it at once.
 TEST_F(OptionsTest, rows_flip_their_switch) {
     OptionLayer* options = openOptions();
     bool* fields[5] = {&options->m_music, &options->m_sfx, &options->m_gesture, &options->m_rotate,
@@ -76,7 +79,7 @@ TEST_F(OptionsTest, rows_flip_their_switch) {
         if (sfxWasOn) {
             EXPECT_EQ(clicks(), before + 1) << "row " << r;
         }
-        EXPECT_TRUE(FileOperation::getInstance()->loadBool(kKeys[r - 1])) << "not saved before the close";
+        EXPECT_FALSE(FileOperation::getInstance()->loadBool(kKeys[r - 1])) << "row " << r << " saved as it flips";
     }
     EXPECT_EQ(direction(options), "Left");
     const int before = effects();
@@ -85,7 +88,7 @@ TEST_F(OptionsTest, rows_flip_their_switch) {
     EXPECT_TRUE(options->m_forecast);
 }
 
-// Restore, then the title's back key: the restored values reach the store.
+// Restore, then the title's back key: the restored values are in the store and stay there.
 TEST_F(OptionsTest, restore_then_back_key_saves_the_defaults) {
     for (const char* key : kKeys) FileOperation::getInstance()->saveBool(key, false);
     OptionLayer* options = openOptions();
@@ -98,7 +101,7 @@ TEST_F(OptionsTest, restore_then_back_key_saves_the_defaults) {
     for (int r = 1; r <= 5; ++r) EXPECT_TRUE(tick(options, r)) << "row " << r;
     EXPECT_EQ(direction(options), "Right");
     EXPECT_EQ(countAudio("music-volume"), volumes) << "restore leaves the volume alone";
-    EXPECT_FALSE(FileOperation::getInstance()->loadBool(kKeys[0]));
+    for (const char* key : kKeys) EXPECT_TRUE(FileOperation::getInstance()->loadBool(key)) << key << " at once";
 
     back();
     for (const char* key : kKeys) EXPECT_TRUE(FileOperation::getInstance()->loadBool(key)) << key;
@@ -163,3 +166,80 @@ TEST_F(OptionsTest, restore_after_music_off_makes_the_music_heard_again) {
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 1);
 }
+
+// Whatever the player ticked is kept however the game ends with the popup still open: the
+// window closed (the desktop closes the store and nothing else), or the page left or the
+// process ended by the phone (nothing runs at all: the file keeps what the store's writer had
+// committed by then).
+struct Ending {
+    const char* name;
+    bool cutOff;                                   // nothing but the file as it stands survives
+};
+
+class OptionsEndingTest : public OptionsTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(OptionsEndingTest, ticks_survive_the_end_of_the_game) {
+    FileOperation::getInstance()->saveBool(kKeys[4], false);   // the landing guide was off
+    OptionLayer* options = openOptions();
+    tapMenu(restoreButton(options));
+    tapMenu(row(options, 3));                      // gestures off
+    tapMenu(row(options, 4));                      // turning to the left
+    ASSERT_EQ(options->getParent(), running<NewGameScene>()->getLayer()) << "the popup is still open";
+
+    std::string dir = m_dataDir;
+    if (GetParam().cutOff) {
+        ASSERT_TRUE(UserDefault::getInstance()->flush());
+        dir = m_dataDir + "/after";
+        std::filesystem::create_directory(dir);
+        for (const char* suffix : {"", "-wal", "-journal"}) {
+            const std::filesystem::path file = m_dataDir + "/settings.db" + suffix;
+            if (std::filesystem::exists(file)) std::filesystem::copy_file(file, dir + "/settings.db" + suffix);
+        }
+    }
+    UserDefault::destroyInstance();
+    setenv("QUORRIN_DATA_DIR", dir.c_str(), 1);    // the next run reads the store afresh
+    const bool expected[5] = {true, true, false, false, true};
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(FileOperation::getInstance()->loadBool(kKeys[r]), expected[r]) << kKeys[r];
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, OptionsEndingTest,
+                         ::testing::Values(Ending{"window_closed", false}, Ending{"process_cut_off", true}),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// "Right" and "Left" end well clear of the check box beside them, on every screen size.
+struct Frame {
+    int w, h;
+};
+
+class DirectionLabelTest : public OptionsTest, public ::testing::WithParamInterface<Frame> {};
+
+TEST_P(DirectionLabelTest, keeps_clear_of_its_check_box) {
+    const Frame frame = GetParam();
+    launch(frame.w, frame.h);
+    wait(2);
+    tap(Vec2(360, 525));
+    wait(0.3f);
+    OptionLayer* options = OptionLayer::getInstance();
+    Node* label = board(options)->getChildByTag(OptionLayer::kTagDirectionLabel);
+    Node* tick = board(options)->getChildByTag(OptionLayer::kTagTickFirst + 3);
+    Node* box = nullptr;
+    for (Sprite* s : spritesOf(board(options), "OptionCheckBox.png"))
+        if (s != tick && s->getPosition() == tick->getPosition()) box = s;
+    ASSERT_NE(box, nullptr);
+    support::FrameInk ink;
+    for (const char* word : {"Right", "Left"}) {
+        ASSERT_EQ(direction(options), word);
+        const support::PixelBox text = ink.inkOf(label);
+        const support::PixelBox frameOfBox = ink.inkOf({box, tick}, support::frameBoxOf(box).grown(4));
+        ASSERT_FALSE(text.empty());
+        ASSERT_FALSE(frameOfBox.empty());
+        const float gap = float(frameOfBox.left - text.right) / support::pixelsPerPoint(label);
+        EXPECT_GE(gap, 12) << word << " at " << frame.w << "x" << frame.h << ": " << text << " and " << frameOfBox;
+        tapMenu(row(options, 4));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DirectionLabelTest, ::testing::Values(Frame{720, 1280}, Frame{768, 1024}, Frame{480, 800}),
+                         [](const ::testing::TestParamInfo<Frame>& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });

@@ -136,7 +136,7 @@ inline std::string pictureOf(const stage::Node* node) {
 }
 
 // Walks a visible subtree: drawn sprites and labels (opacity above 0 as drawn) and the touch
-// areas of enabled items of enabled menus.
+// areas of enabled items of enabled menus, where their pictures are inked.
 inline void collect(const stage::Node* node, unsigned opacity, std::vector<Seen>& out) {
     if (!node->isVisible()) return;
     const unsigned displayed = unsigned(node->getOpacity()) * opacity / 255u;
@@ -150,9 +150,16 @@ inline void collect(const stage::Node* node, unsigned opacity, std::vector<Seen>
         const auto* menu = dynamic_cast<const stage::Menu*>(node->getParent());
         if (item->isEnabled() && menu && menu->isEnabled()) {
             std::string picture;
-            if (const auto* sprite = dynamic_cast<const stage::MenuItemSprite*>(item))
+            stage::Rect box = worldBox(node, local);
+            if (const auto* sprite = dynamic_cast<const stage::MenuItemSprite*>(item)) {
                 picture = pictureOf(sprite->getNormalImage());
-            out.push_back({"button " + picture, worldBox(node, local), false, true});
+                // The player touches a button where its picture is drawn: a see-through margin
+                // around it may run past the edge (it does at the shapes the layout was made for).
+                if (!picture.empty())
+                    box = worldBox(sprite->getNormalImage(),
+                                   inkedLocal(static_cast<const stage::Sprite*>(sprite->getNormalImage())));
+            }
+            out.push_back({"button " + picture, box, false, true});
         }
     } else if (!pictureOf(node).empty() && displayed > 0 && size.width > 0 && size.height > 0) {
         const stage::Rect inked = inkedLocal(static_cast<const stage::Sprite*>(node));

@@ -1,4 +1,5 @@
-// The command line of the desktop game.
+// The game's command line, read by both hosts: the desktop game's arguments, and the page's
+// query made into arguments (?seed=N as --seed N).
 //
 //   quorrin [--size WxH] [--seed N] [--data-dir DIR] [--start MODE]                play in a window
 //   quorrin --headless --script FILE [same options] [--audio-log FILE]             play a script
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace host {
 
 struct Options {
     int width = 0, height = 0;                     // --size; 0 = the mode's default
@@ -55,4 +56,4 @@ std::string quoted(const std::string& text);      // printable(text) in single q
 bool parseInteger(const std::string& text, long long min, long long max, long long& out);
 bool parseNumber(const std::string& text, double min, double max, double& out);
 
-}  // namespace desktop
+}  // namespace host

@@ -1,7 +1,6 @@
-// Fixed frame steps from elapsed wall time, for the window host.
-#include "desktop/WindowHost.h"
+#include "host/FrameClock.h"
 
-namespace desktop {
+namespace host {
 
 int FrameClock::advance(double elapsedSeconds) {
     if (!(elapsedSeconds > 0)) return 0;   // also NaN
@@ -15,4 +14,4 @@ int FrameClock::advance(double elapsedSeconds) {
     return steps;
 }
 
-}  // namespace desktop
+}  // namespace host

@@ -1,4 +1,4 @@
-// The command line and the frame clock of the desktop host.
+// The command line both hosts read, and their frame clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/Options.h"
-#include "desktop/WindowHost.h"
+#include "host/FrameClock.h"
+#include "host/Options.h"
 
-using namespace desktop;
+using namespace host;
 
 TEST(CommandLineTest, good_command_lines) {
     OptionsResult r = parseOptions({});

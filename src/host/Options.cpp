@@ -1,4 +1,4 @@
-#include "desktop/Options.h"
+#include "host/Options.h"
 
 #include <cerrno>
 #include <cmath>
@@ -13,7 +13,7 @@
 #define QUORRIN_VERSION "unknown"
 #endif
 
-namespace desktop {
+namespace host {
 
 bool parseInteger(const std::string& text, long long min, long long max, long long& out) {
     if (text.empty() || text.size() > 32) return false;
@@ -270,4 +270,4 @@ void applyOptions(const Options& options) {
     if (!options.startMode.empty()) setStartMode(options.startMode);
 }
 
-}  // namespace desktop
+}  // namespace host

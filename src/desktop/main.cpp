@@ -7,6 +7,7 @@
 #include "desktop/AutoPlayer.h"
 #include "desktop/DesktopHostCalls.h"
 #include "desktop/InstalledAssets.h"
+#include "desktop/ReplayFiles.h"
 #include "host/Options.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/WindowHost.h"
@@ -41,7 +42,11 @@ int main(int argc, char** argv) {
     desktop::DesktopHostCalls hostCalls(!options.headless);
     stage::HostCalls::install(&hostCalls);
     int status;
-    if (options.headless && !options.autoplay.empty())
+    if (!options.exportFile.empty())
+        status = desktop::runExport(options);
+    else if (options.headless && !options.verify.empty())
+        status = desktop::runVerify(options);
+    else if (options.headless && !options.autoplay.empty())
         status = desktop::runAutoplay(options);
     else
         status = options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);

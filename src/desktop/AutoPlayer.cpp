@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "desktop/AudioLog.h"
+#include "desktop/ReplayFiles.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/Sprite.h"
@@ -713,10 +714,18 @@ int runAutoplay(const host::Options& options) {
         return 1;
     }
     AutoPlayResult result;
+    GameRecordFile record(options.record, "");
+    std::string recordError;
+    bool recorded;
     {
         ConsoleToErrors console;
         result = autoplayGame(options.width ? options.width : host::kDefaultHeadlessWidth,
                               options.height ? options.height : host::kDefaultHeadlessHeight);
+        recorded = record.finish(recordError);
+    }
+    if (!recorded) {
+        std::fprintf(stderr, "quorrin: %s\n", recordError.c_str());
+        return 1;
     }
     if (!audioLog.close(error)) {
         std::fprintf(stderr, "quorrin: %s\n", error.c_str());

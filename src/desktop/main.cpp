@@ -7,11 +7,14 @@
 #include "desktop/AutoPlayer.h"
 #include "desktop/DesktopHostCalls.h"
 #include "desktop/InstalledAssets.h"
+#include "desktop/ReplayFiles.h"
 #include "host/Options.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/WindowHost.h"
 #include "platform/HostCalls.h"
+#include "platform/ReplayTable.h"
 #include "platform/UserDefault.h"
+#include "replay/Recorder.h"
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -39,12 +42,18 @@ int main(int argc, char** argv) {
     desktop::DesktopHostCalls hostCalls(!options.headless);
     stage::HostCalls::install(&hostCalls);
     int status;
-    if (options.headless && !options.autoplay.empty())
+    if (!options.exportFile.empty())
+        status = desktop::runExport(options);
+    else if (options.headless && !options.verify.empty())
+        status = desktop::runVerify(options);
+    else if (options.headless && !options.autoplay.empty())
         status = desktop::runAutoplay(options);
     else
         status = options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
     // The game has ended (exit popup, window closed, script done): the store is closed, with
-    // everything it was given on disk.
+    // everything it was given on disk. The game on screen is kept as it ended or was left.
+    replay::finishRecording();
+    stage::ReplayTable::destroyInstance();
     stage::UserDefault::destroyInstance();
     stage::HostCalls::install(nullptr);
     return status;

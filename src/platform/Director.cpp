@@ -219,6 +219,12 @@ void Director::step(float dt) {
     }
 }
 
+void Director::setInputRoot(Node* root) {
+    if (root) root->retain();
+    if (m_inputRoot) m_inputRoot->release();
+    m_inputRoot = root;
+}
+
 void Director::drawScene(Renderer& renderer) {
     TextureCache* cache = TextureCache::getInstance();
     // Pictures not drawn for a few seconds go before this frame reads any new ones.
@@ -265,6 +271,7 @@ void Director::purge() {
     m_frameHook = nullptr;
     m_inFrame = false;
     m_stepsPerFrame = 1;
+    setInputRoot(nullptr);
 }
 
 }  // namespace stage

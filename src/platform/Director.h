@@ -12,6 +12,7 @@
 
 namespace stage {
 
+class Node;
 class Scene;
 class Scheduler;
 class ActionManager;
@@ -61,6 +62,10 @@ public:
     // 0 draws the same world again (a still picture). 1 unless asked.
     void setStepsPerFrame(int steps) { m_stepsPerFrame = steps < 0 ? 0 : steps; }
     int getStepsPerFrame() const { return m_stepsPerFrame; }
+    // While set, touches and keys reach only the menus and layers inside this node (the
+    // controls over a game being watched); retained until cleared with null.
+    void setInputRoot(Node* root);
+    Node* getInputRoot() const { return m_inputRoot; }
     void drawScene(Renderer& renderer);            // draws the current picture now
 
     void setOpenGLView(GLView* view) { m_glView = view; }
@@ -106,6 +111,7 @@ private:
     FrameHook m_frameHook = nullptr;
     bool m_inFrame = false;
     int m_stepsPerFrame = 1;
+    Node* m_inputRoot = nullptr;                   // retained
 };
 
 }  // namespace stage

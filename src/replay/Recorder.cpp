@@ -55,6 +55,7 @@ int s_depth = 0;                            // recorded entry points running now
 uint32_t s_nextDay = 0;
 uint32_t s_currentDay = 0;
 FinishedListener s_listener;
+FinishedListener s_keeper;
 
 uint8_t currentSwitches() {
     const OptionLayer* o = OptionLayer::getInstance();
@@ -102,6 +103,7 @@ void finish(End end, uint32_t frames) {
     r.boardDigest = s_rec.digest;
     if (s_rec.full) return;
     if (!validate(r).empty()) return;      // a game set up outside the modes (tests): nothing to keep
+    if (s_keeper) s_keeper(r);
     if (s_listener) s_listener(r);
 }
 
@@ -242,6 +244,7 @@ float gestureScale(float own) { return playbackGestureScale(own); }
 bool recording() { return s_rec.active && !playbackActive(); }
 
 void setFinishedListener(FinishedListener listener) { s_listener = std::move(listener); }
+void setKeeper(FinishedListener keeper) { s_keeper = std::move(keeper); }
 
 const Replay* gameInProgress() { return s_rec.active ? &s_rec.replay : nullptr; }
 

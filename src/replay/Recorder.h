@@ -69,7 +69,8 @@ bool recording();
 // What the recorder does with a game once it has ended or been left. The game keeps them
 // (best and last games); tools write them out. Called on the game's thread; must not wait.
 using FinishedListener = std::function<void(const Replay&)>;
-void setFinishedListener(FinishedListener listener);
+void setFinishedListener(FinishedListener listener);   // tools and tests
+void setKeeper(FinishedListener keeper);               // the game's own keeping (ReplayKeeper)
 
 // The game being recorded, as far as it has come (its end fields are not set yet).
 const Replay* gameInProgress();

@@ -271,6 +271,10 @@ bool decode(const uint8_t* data, size_t size, Replay& out, std::string& why) {
         why = "replay cut short in its header";
         return false;
     }
+    if (frames > kMaxFrames) {
+        why = "replay longer than a day of play";
+        return false;
+    }
     if (day > UINT32_MAX || width > UINT16_MAX || height > UINT16_MAX || frames > kMaxFrames || flags > 3 ||
         best < 0 || best > kMaxScore || score < 0 || score > kMaxScore || end > uint8_t(End::Left)) {
         why = "replay header holds values out of range";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ReplayTable.h"
 #include "platform/stage.h"
 #include "play/GamePlayLayer.h"
 #include "play/MenuLayer.h"
@@ -12,6 +13,9 @@
 #include "play/TutLayer.h"
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
+#include "replay/Player.h"
+#include "replay/Recorder.h"
+#include "replay/ReplayKeeper.h"
 #include "screens/ExitLayer.h"
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
@@ -139,6 +143,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
+    replay::keepGames();
     Scene* scene = startModeScene();
     s_startMode = {};                              // only the first launch opens a game
     if (!scene) scene = NewGameScene::create();
@@ -160,6 +165,8 @@ void AppDelegate::applicationWillEnterForeground() {
 }
 
 void appShutdown() {
+    replay::stopPlayback();
+    replay::finishRecording();                     // the game on screen is kept as left
     Director::getInstance()->purge();
     GLView::getInstance()->reset();
     ExitLayer::destroyInstance();
@@ -175,6 +182,7 @@ void appShutdown() {
     LevelSelect::destroyInstance();
     SoundManager::destroyInstance();
     AudioEngine::destroyInstance();
+    ReplayTable::destroyInstance();
     UserDefault::destroyInstance();
     HostCalls::install(nullptr);
     s_startMode = {};

@@ -1,0 +1,190 @@
+// The kept replays: the `replays` table of the settings file, read into memory when it opens,
+// written by a thread of its own.
+#include "platform/ReplayTable.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/UserDefault.h"
+
+namespace stage {
+
+namespace {
+
+ReplayTable* s_instance = nullptr;
+constexpr int kBusyMs = 2000;
+constexpr auto kFlushPatience = std::chrono::milliseconds(2000);
+
+sqlite3* db(void* p) { return static_cast<sqlite3*>(p); }
+
+}  // namespace
+
+ReplayTable* ReplayTable::getInstance() {
+    if (!s_instance) {
+        // Whatever is still queued when the process ends is committed first.
+        static const bool flushAtExit = std::atexit([] {
+            if (s_instance) s_instance->flush();
+        }) == 0;
+        (void)flushAtExit;
+        s_instance = new ReplayTable();
+    }
+    return s_instance;
+}
+
+void ReplayTable::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+// The settings store opens (and sets aside a damaged file) first; the table follows it.
+ReplayTable::ReplayTable() {
+    UserDefault* store = UserDefault::getInstance();
+    if (!store->isPersistent() || !open(store->getFilePath())) return;
+#ifndef __EMSCRIPTEN__
+    m_writer = std::thread([this] { writerLoop(); });
+#endif
+}
+
+ReplayTable::~ReplayTable() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_writer.joinable()) m_writer.join();
+    if (m_db) sqlite3_close(db(m_db));
+}
+
+// A file without the table gains it; rows that are not a name and bytes are left out.
+bool ReplayTable::open(const std::string& path) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::printf("Replays: %s cannot be opened (%s): replays are kept for this run only\n", path.c_str(),
+                    handle ? sqlite3_errmsg(handle) : "no memory");
+        std::fflush(stdout);
+        sqlite3_close(handle);
+        return false;
+    }
+    sqlite3_busy_timeout(handle, kBusyMs);
+    sqlite3_stmt* all = nullptr;
+    const bool ready =
+        sqlite3_exec(handle, "CREATE TABLE IF NOT EXISTS replays(name TEXT PRIMARY KEY, data BLOB NOT NULL)", nullptr,
+                     nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(handle, "SELECT name, data FROM replays", -1, &all, nullptr) == SQLITE_OK;
+    int rc = SQLITE_ERROR;
+    if (ready) {
+        while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(all, 0);
+            if (!name || sqlite3_column_type(all, 1) != SQLITE_BLOB) continue;
+            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(all, 1));
+            const int size = sqlite3_column_bytes(all, 1);
+            m_rows[reinterpret_cast<const char*>(name)].assign(data, data + size);
+        }
+    }
+    sqlite3_finalize(all);
+    if (rc != SQLITE_DONE) {
+        std::printf("Replays: the table in %s cannot be read (%s): replays are kept for this run only\n",
+                    path.c_str(), sqlite3_errmsg(handle));
+        std::fflush(stdout);
+        m_rows.clear();
+        sqlite3_close(handle);
+        return false;
+    }
+    m_db = handle;
+    return true;
+}
+
+bool ReplayTable::get(const std::string& name, std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto row = m_rows.find(name);
+    if (row == m_rows.end()) return false;
+    bytes = row->second;
+    return true;
+}
+
+std::vector<std::string> ReplayTable::names() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> out;
+    for (const auto& row : m_rows) out.push_back(row.first);
+    return out;
+}
+
+void ReplayTable::put(const std::string& name, std::vector<uint8_t> bytes) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_rows[name] = bytes;
+    if (!m_db) return;
+    m_queue.push_back({name, std::move(bytes), false});
+#ifdef __EMSCRIPTEN__
+    lock.unlock();
+    commit(m_queue.front());
+    m_queue.pop_front();
+#else
+    m_wake.notify_one();
+#endif
+}
+
+void ReplayTable::remove(const std::string& name) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_rows.erase(name);
+    if (!m_db) return;
+    m_queue.push_back({name, {}, true});
+#ifdef __EMSCRIPTEN__
+    lock.unlock();
+    commit(m_queue.front());
+    m_queue.pop_front();
+#else
+    m_wake.notify_one();
+#endif
+}
+
+bool ReplayTable::flush() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, kFlushPatience, [this] { return m_queue.empty(); });
+}
+
+// One write in a transaction of its own; a failure is reported once and the row stays in
+// memory for the run.
+void ReplayTable::commit(const Write& write) {
+    sqlite3_stmt* st = nullptr;
+    const char* sql = write.remove ? "DELETE FROM replays WHERE name = ?1"
+                                   : "INSERT INTO replays(name, data) VALUES(?1, ?2) "
+                                     "ON CONFLICT(name) DO UPDATE SET data = excluded.data";
+    int rc = sqlite3_prepare_v2(db(m_db), sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, write.name.c_str(), -1, SQLITE_TRANSIENT);
+        if (!write.remove)
+            sqlite3_bind_blob(st, 2, write.bytes.empty() ? "" : static_cast<const void*>(write.bytes.data()),
+                              int(write.bytes.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE && !m_failureReported) {
+        m_failureReported = true;
+        std::printf("Replays: a replay could not be written (%s): it is kept for this run only\n",
+                    sqlite3_errmsg(db(m_db)));
+        std::fflush(stdout);
+    }
+    if (rc == SQLITE_DONE) UserDefault::notifyCommitted();
+}
+
+void ReplayTable::writerLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) {
+            if (m_stop) return;
+            continue;
+        }
+        const Write write = m_queue.front();
+        lock.unlock();
+        commit(write);
+        lock.lock();
+        m_queue.pop_front();
+        if (m_queue.empty()) m_idle.notify_all();
+    }
+}
+
+}  // namespace stage

@@ -14,7 +14,7 @@ seconds=${SECONDS_EACH:-10}
 connections=${CONNECTIONS:-32}
 submit_rate=${SUBMIT_RATE:-200}
 read_rate=${READ_RATE:-2000}
-cores=${CORES:-}
+small=${SMALL_CORES:-2}
 work=$(mktemp -d /tmp/quorrin-server-load-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QUORRIN_ASSETS="$build/assets"
@@ -23,9 +23,10 @@ cmake --build "$build" -j8 --target quorrin-server bench_server_load >/dev/null
 echo "== playing 16 ten-minute Classic games" >&2
 "$build/bench_server_load" make-replays "$work/replays" 16 10 | grep '^game' >"$work/games"
 
-# load DB_ARG NAME: one server on the database, the three phases, its figures in $work/NAME
+# load DB_ARG NAME [CORES]: one server on the database (held to CORES cores when given), the
+# three phases, its figures in $work/NAME
 load() {
-    local db=$1 name=$2 pid port=""
+    local db=$1 name=$2 cores=${3:-} pid port=""
     local log="$work/$name.log"
     local pin=()
     if [[ -n $cores ]]; then pin=(taskset -c "0-$((cores - 1))"); fi
@@ -47,14 +48,17 @@ load() {
 }
 
 load "$work/leaderboard.db" sqlite
+load "$work/leaderboard-small.db" sqlite-small "$small"
 export -f load
-export build work cores submit_rate read_rate seconds connections
+export build work small submit_rate read_rate seconds connections
 "$here/tests/server/with-postgres.sh" bash -c '
     psql -q "$QUORRIN_TEST_POSTGRES" -c "CREATE DATABASE quorrin_load" &&
-    load "${QUORRIN_TEST_POSTGRES/\/postgres?//quorrin_load?}" postgresql'
+    psql -q "$QUORRIN_TEST_POSTGRES" -c "CREATE DATABASE quorrin_load_small" &&
+    load "${QUORRIN_TEST_POSTGRES/\/postgres?//quorrin_load?}" postgresql &&
+    load "${QUORRIN_TEST_POSTGRES/\/postgres?//quorrin_load_small?}" postgresql-small "$small"'
 
 commit=$(git -C "$here" rev-parse --short HEAD)
-WORK=$work HERE=$here COMMIT=$commit CORES_USED=${cores:-$(nproc)} python3 - <<'PY'
+WORK=$work HERE=$here COMMIT=$commit SMALL=$small python3 - <<'PY'
 import os, re, time, platform
 work, here = os.environ["WORK"], os.environ["HERE"]
 def read(name):
@@ -66,39 +70,44 @@ def read(name):
 games = [dict(zip(l.split()[0::2], l.split()[1::2])) for l in open(os.path.join(work, "games"))]
 minutes = sum(float(g["minutes"]) for g in games) / len(games)
 nbytes = sum(int(g["bytes"]) for g in games) / len(games)
-s, p = read("sqlite"), read("postgresql")
+runs = [read(n) for n in ("sqlite", "postgresql", "sqlite-small", "postgresql-small")]
+s = runs[0]
+small = os.environ["SMALL"]
 cpu = "unknown"
 for line in open("/proc/cpuinfo"):
     if line.startswith("model name"):
         cpu = line.split(":", 1)[1].strip(); break
-def row(label, key, fmt="{:.0f}"):
-    return f"| {label} | {fmt.format(s[key])} | {fmt.format(p[key])} |"
-mb = lambda d, k: d[k] / 1024
+def row(label, cell):
+    return "| " + label + " | " + " | ".join(cell(d) for d in runs) + " |"
+num = lambda k, f="{:.0f}": (lambda d: f.format(d[k]))
+mb = lambda k: (lambda d: f"{d[k] / 1024:.0f}")
 lines = [
     "<!-- server figures: written by bench/server_load.sh -->",
     "## Leaderboard server",
     "",
-    f"Measured {time.strftime('%Y-%m-%d')} at commit {os.environ['COMMIT']} on {os.environ['CORES_USED']} of {os.cpu_count()} cores "
-    f"({cpu}), server and load on 127.0.0.1. Each phase runs {s['seconds']:.0f} s from {s['connections']:.0f} "
-    f"connections; the submissions are {len(games)} autoplayed Classic games of {minutes:.1f} minutes "
-    f"({nbytes:.0f} bytes each), each replayed by the server's workers before it is ranked.",
+    f"Measured {time.strftime('%Y-%m-%d')} at commit {os.environ['COMMIT']} on a machine of {os.cpu_count()} cores "
+    f"({cpu}, shared with other work while measured), server and load on 127.0.0.1. Each phase runs "
+    f"{s['seconds']:.0f} s from {s['connections']:.0f} connections (the overload from four times as many); the "
+    f"submissions are {len(games)} autoplayed Classic games of {minutes:.1f} minutes ({nbytes:.0f} bytes each), "
+    f"each replayed by the server's verification workers before it is ranked. Memory: the resident size of the "
+    f"server and its workers together while the queue is full, and the server process's own peak.",
     "",
-    "| | SQLite | PostgreSQL |",
-    "|---|---|---|",
-    f"| submissions asked for, a second | {s['submit_rate_asked']:.0f} | {p['submit_rate_asked']:.0f} |",
-    row("verified submissions a second", "submit_per_second"),
-    row("submission p50, ms", "submit_p50_ms", "{:.1f}"),
-    row("submission p99, ms", "submit_p99_ms", "{:.1f}"),
-    f"| submissions answered busy / failed / unanswered | {s['submit_busy']:.0f} / {s['submit_failed']:.0f} / "
-    f"{s['submit_unanswered']:.0f} | {p['submit_busy']:.0f} / {p['submit_failed']:.0f} / {p['submit_unanswered']:.0f} |",
-    f"| board reads asked for, a second | {s['read_rate_asked']:.0f} | {p['read_rate_asked']:.0f} |",
-    row("board reads a second", "read_per_second"),
-    row("board read p50, ms", "read_p50_ms", "{:.1f}"),
-    row("board read p99, ms", "read_p99_ms", "{:.1f}"),
-    f"| overload (5x the submissions): verified / answered busy | {s['overload_ok']:.0f} / {s['overload_busy']:.0f} "
-    f"| {p['overload_ok']:.0f} / {p['overload_busy']:.0f} |",
-    f"| memory of server and workers, queue full, MB | {mb(s,'memory_queue_full_kb'):.0f} | {mb(p,'memory_queue_full_kb'):.0f} |",
-    f"| server process peak (VmHWM), MB | {mb(s,'server_peak_kb'):.0f} | {mb(p,'server_peak_kb'):.0f} |",
+    f"| | SQLite | PostgreSQL | SQLite, {small} cores | PostgreSQL, {small} cores |",
+    "|---|---|---|---|---|",
+    row("submissions asked for, a second", num("submit_rate_asked")),
+    row("verified submissions a second", num("submit_per_second")),
+    row("submission p50, ms", num("submit_p50_ms", "{:.1f}")),
+    row("submission p99, ms", num("submit_p99_ms", "{:.1f}")),
+    row("submissions answered busy / failed / unanswered",
+        lambda d: f"{d['submit_busy']:.0f} / {d['submit_failed']:.0f} / {d['submit_unanswered']:.0f}"),
+    row("board reads asked for, a second", num("read_rate_asked")),
+    row("board reads a second", num("read_per_second")),
+    row("board read p50, ms", num("read_p50_ms", "{:.1f}")),
+    row("board read p99, ms", num("read_p99_ms", "{:.1f}")),
+    row("overload (5x the submissions): verified / busy", lambda d: f"{d['overload_ok']:.0f} / {d['overload_busy']:.0f}"),
+    row("overload: verified a second", num("overload_per_second")),
+    row("server and workers, queue full, MB", mb("memory_queue_full_kb")),
+    row("server process peak (VmHWM), MB", mb("server_peak_kb")),
     "<!-- end of server figures -->",
 ]
 path = os.path.join(here, "docs", "performance.md")

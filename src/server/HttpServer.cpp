@@ -28,16 +28,36 @@ using Clock = std::chrono::steady_clock;
 
 // ---- the deadline stream ------------------------------------------------------------------
 
-// A socket that gives up reading at the request's deadline, however the bytes trickle in.
+// A request's head and body together never take more bytes than this: httplib bounds each
+// header line but not their number.
+constexpr size_t kMaxRequestBytes = kMaxBody + 64 * 1024;
+
+// Set while the request on this thread's connection ran past kMaxRequestBytes: its answer says
+// so instead of httplib's "bad request".
+thread_local bool t_tooLarge = false;
+
+// A connection's socket that gives up reading a request at its deadline, however the bytes
+// trickle in, and after kMaxRequestBytes, however fast they come.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(int sock, Clock::time_point deadline, std::chrono::milliseconds io)
-        : m_sock(sock), m_deadline(deadline), m_io(io) {}
+    DeadlineStream(int sock, std::chrono::milliseconds io) : m_sock(sock), m_io(io) {}
+
+    void startRequest(Clock::time_point deadline) {
+        m_deadline = deadline;
+        m_taken = 0;
+        t_tooLarge = false;
+    }
+    bool buffered() const { return m_begin < m_end; }
 
     bool is_readable() const override { return m_begin < m_end || wait(POLLIN, true); }
     bool is_writable() const override { return wait(POLLOUT, false); }
 
     ssize_t read(char* p, size_t n) override {
+        if (m_taken >= kMaxRequestBytes) {
+            t_tooLarge = true;
+            return -1;
+        }
+        n = std::min(n, kMaxRequestBytes - m_taken);
         if (m_begin == m_end) {
             if (!wait(POLLIN, true)) return -1;
             ssize_t got;
@@ -50,6 +70,7 @@ public:
         size_t take = std::min(n, m_end - m_begin);
         std::memcpy(p, m_buffer + m_begin, take);
         m_begin += take;
+        m_taken += take;
         return static_cast<ssize_t>(take);
     }
 
@@ -99,6 +120,7 @@ private:
     std::chrono::milliseconds m_io;
     char m_buffer[4096];
     size_t m_begin = 0, m_end = 0;
+    size_t m_taken = 0;  // bytes of this request handed to httplib
 };
 
 // ---- the task queue -----------------------------------------------------------------------
@@ -179,16 +201,23 @@ private:
             return false;
         }
         bool ok = true;
+        // One stream for the connection: bytes of the next request read along with this one's
+        // stay for it.
+        DeadlineStream strm(sock, m_settings.ioTimeout);
         for (int served = 0; ok && served < static_cast<int>(keep_alive_max_count_); ++served) {
             // The first request may take the whole deadline to start; later ones on the same
             // connection only the keep-alive time.
-            auto wait = served == 0 ? m_settings.requestDeadline : std::chrono::milliseconds(keep_alive_timeout_sec_ * 1000);
-            pollfd pfd{sock, POLLIN, 0};
-            int rc;
-            do rc = ::poll(&pfd, 1, static_cast<int>(wait.count()));
-            while (rc < 0 && errno == EINTR);
-            if (rc <= 0 || !is_running()) break;
-            DeadlineStream strm(sock, Clock::now() + m_settings.requestDeadline, m_settings.ioTimeout);
+            if (!strm.buffered()) {
+                auto wait = served == 0 ? m_settings.requestDeadline
+                                        : std::chrono::milliseconds(keep_alive_timeout_sec_ * 1000);
+                pollfd pfd{sock, POLLIN, 0};
+                int rc;
+                do rc = ::poll(&pfd, 1, static_cast<int>(wait.count()));
+                while (rc < 0 && errno == EINTR);
+                if (rc <= 0) break;
+            }
+            if (!is_running()) break;
+            strm.startRequest(Clock::now() + m_settings.requestDeadline);
             bool closed = false;
             bool last = served + 1 == static_cast<int>(keep_alive_max_count_);
             ok = process_request(strm, last, closed, nullptr) && !closed;
@@ -268,6 +297,7 @@ HttpServer::HttpServer(Api& api, HttpSettings settings) : m_impl(std::make_uniqu
     // reason too.
     srv.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
+        if (t_tooLarge) res.status = 413;
         // httplib reads a form's body as fields, and refuses one over 8 KB: a replay is bytes.
         if (res.status == 413 && req.get_header_value("Content-Type") == "application/x-www-form-urlencoded" &&
             req.get_header_value<uint64_t>("Content-Length") <= kMaxBody) {
@@ -275,7 +305,8 @@ HttpServer::HttpServer(Api& api, HttpSettings settings) : m_impl(std::make_uniqu
             fromApi(jsonReason(415, "a replay is sent as application/octet-stream"), res);
             return;
         }
-        std::string reason = res.status == 413 ? "the replay is larger than 1 MB"
+        std::string reason = t_tooLarge          ? "the request is larger than 1 MB"
+                             : res.status == 413 ? "the replay is larger than 1 MB"
                              : res.status == 404 ? "not found"
                                                  : "the request could not be read";
         fromApi(jsonReason(res.status, reason), res);

@@ -3,7 +3,8 @@
 //   - each request must arrive whole, headers and body, within a deadline from its first
 //     byte (a client that sends one byte a second is cut off), and each read and write within
 //     a shorter timeout; an idle kept-alive connection is closed after a few seconds;
-//   - a body is at most 1 MB (refused from its Content-Length, before it is read);
+//   - a body is at most 1 MB (refused from its Content-Length, before it is read), and a
+//     request's headers and body together at most 64 KB more;
 //   - a fixed number of connection threads with a bounded backlog: past it, a new connection
 //     is answered 503 at once and closed.
 #pragma once

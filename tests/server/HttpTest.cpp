@@ -198,6 +198,18 @@ TEST_P(HttpTest, ABodyOver1MBIsRefusedFromItsLengthBeforeItIsRead) {
     EXPECT_EQ(count("players"), 0);
 }
 
+TEST_P(HttpTest, EndlessHeadersAreCutOffBeforeTheDeadline) {
+    server::HttpSettings s = quick();
+    s.requestDeadline = std::chrono::milliseconds(20000);
+    start(s);
+    RawClient raw(m_http->port());
+    ASSERT_TRUE(raw.send("GET /api/v1/boards/classic HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    const std::string line = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+    bool refused = false;
+    for (int i = 0; i < 4000 && !refused; ++i) refused = !raw.send(line);  // up to 4 MB
+    EXPECT_TRUE(refused || raw.closedWithin(2000)) << "cut off at its size, long before its deadline";
+}
+
 TEST_P(HttpTest, ConnectionsPastTheBacklogAreAnsweredBusyAtOnce) {
     server::HttpSettings s = quick();
     s.requestDeadline = std::chrono::milliseconds(3000);

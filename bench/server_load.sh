@@ -31,7 +31,8 @@ load() {
     local pin=()
     if [[ -n $cores ]]; then pin=(taskset -c "0-$((cores - 1))"); fi
     "${pin[@]}" "$build/quorrin-server" --port 0 --quiet --db "$db" ${cores:+--workers "$cores"} \
-        --rate-address 1000000 --rate-submit-address 1000000 --rate-submit-key 1000000 2>"$log" &
+        --rate-address 1000000 --rate-submit-address 1000000 --rate-submit-key 1000000 \
+        --connections-per-address 4096 2>"$log" &
     pid=$!
     for _ in $(seq 100); do
         port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$log")

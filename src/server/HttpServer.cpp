@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -192,14 +193,40 @@ public:
 
 private:
     bool process_and_close_socket(socket_t sock) override {
-        if (t_shedding) {
-            static const char busy[] =
-                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: 1\r\n"
-                "Connection: close\r\nContent-Length: 29\r\n\r\n{\"reason\":\"busy, try later\"}\n";
-            (void)!::send(sock, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            close(sock);
-            return false;
+        if (t_shedding) return refuse(sock);
+        // One address holds at most so many connections at once, so that a few slow clients
+        // cannot take every thread.
+        std::string address = peerAddress(sock);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_open[address] >= m_settings.connectionsPerAddress) return refuse(sock);
+            ++m_open[address];
         }
+        bool ok = serve(sock);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_open[address] == 0) m_open.erase(address);
+        return ok;
+    }
+
+    static bool refuse(socket_t sock) {
+        static const char busy[] =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: 1\r\n"
+            "Connection: close\r\nContent-Length: 29\r\n\r\n{\"reason\":\"busy, try later\"}\n";
+        (void)!::send(sock, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        close(sock);
+        return false;
+    }
+
+    static std::string peerAddress(socket_t sock) {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        char host[NI_MAXHOST] = "";
+        if (::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            ::getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+        return host;
+    }
+
+    bool serve(socket_t sock) {
         bool ok = true;
         // One stream for the connection: bytes of the next request read along with this one's
         // stay for it.
@@ -232,6 +259,8 @@ private:
     }
 
     HttpSettings m_settings;
+    std::mutex m_mutex;
+    std::map<std::string, int> m_open;  // connections open now, by address
 };
 
 // ---- the API's glue -------------------------------------------------------------------------

@@ -5,8 +5,9 @@
 //     a shorter timeout; an idle kept-alive connection is closed after a few seconds;
 //   - a body is at most 1 MB (refused from its Content-Length, before it is read), and a
 //     request's headers and body together at most 64 KB more;
-//   - a fixed number of connection threads with a bounded backlog: past it, a new connection
-//     is answered 503 at once and closed.
+//   - a fixed number of connection threads with a bounded backlog, and at most so many open
+//     connections from one address: past either, a new connection is answered 503 at once and
+//     closed.
 #pragma once
 
 #include <chrono>
@@ -26,6 +27,7 @@ struct HttpSettings {
     int keepAliveSeconds = 5;
     int threads = 64;
     int backlog = 512;  // connections waiting for a thread
+    int connectionsPerAddress = 32;
     bool log = true;
 };
 

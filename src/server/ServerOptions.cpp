@@ -22,7 +22,8 @@ const char* nonEmpty(const char* s) { return s && *s ? s : nullptr; }
 
 const char* serverUsage() {
     return "usage: quorrin-server [--port N] [--public] [--db FILE | --db postgresql://...] [--site DIR]\n"
-           "                      [--workers N] [--queue N] [--threads N] [--origin URL]...\n"
+           "                      [--workers N] [--queue N] [--threads N] [--connections-per-address N]\n"
+           "                      [--origin URL]...\n"
            "                      [--rate-address R] [--rate-submit-address R] [--rate-submit-key R] [--quiet]\n";
 }
 
@@ -69,8 +70,11 @@ std::optional<ServerOptions> parseServerOptions(const std::vector<std::string>& 
                 why = "--port is a number from 0 to 65535, not " + v;
                 return std::nullopt;
             }
-        } else if (a == "--workers" || a == "--queue" || a == "--threads") {
-            int& field = a == "--workers" ? o.workers : a == "--queue" ? o.queue : o.threads;
+        } else if (a == "--workers" || a == "--queue" || a == "--threads" || a == "--connections-per-address") {
+            int& field = a == "--workers" ? o.workers
+                         : a == "--queue" ? o.queue
+                         : a == "--threads" ? o.threads
+                                            : o.connectionsPerAddress;
             if (!value(v)) return std::nullopt;
             if (!number(v, field, 1, 4096)) {
                 why = a + " is a number from 1 to 4096, not " + v;

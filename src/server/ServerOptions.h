@@ -1,7 +1,7 @@
 // The server's command line:
 //
 //   quorrin-server [--port N] [--public] [--db FILE | --db postgresql://...] [--site DIR]
-//                  [--workers N] [--queue N] [--threads N] [--origin URL]...
+//                  [--workers N] [--queue N] [--threads N] [--connections-per-address N] [--origin URL]...
 //                  [--rate-address R] [--rate-submit-address R] [--rate-submit-key R] [--quiet]
 //
 // The database is a SQLite file by default ($QUORRIN_DATA_DIR, else $XDG_DATA_HOME/quorrin,
@@ -25,6 +25,7 @@ struct ServerOptions {
     int workers = 0;  // 0: one fewer than the cores, at least one
     int queue = 0;    // 0: four for each worker
     int threads = 128;
+    int connectionsPerAddress = 32;
     std::vector<std::string> origins;
     RateSettings rates;
     bool quiet = false;

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     http.port = options->port;
     http.site = options->site;
     http.threads = options->threads;
+    http.connectionsPerAddress = options->connectionsPerAddress;
     http.log = !options->quiet;
     server::HttpServer srv(handler, http);
     if (!srv.bind()) {

@@ -228,6 +228,20 @@ TEST_P(HttpTest, ConnectionsPastTheBacklogAreAnsweredBusyAtOnce) {
     EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos);
 }
 
+TEST_P(HttpTest, OneAddressCannotHoldEveryConnection) {
+    server::HttpSettings s = quick();
+    s.requestDeadline = std::chrono::milliseconds(3000);
+    s.connectionsPerAddress = 2;
+    start(s);
+    RawClient first(m_http->port()), second(m_http->port());  // saying nothing, holding on
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    RawClient third(m_http->port());
+    std::string answer;
+    ASSERT_TRUE(third.closedWithin(1000, &answer));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+    EXPECT_FALSE(first.closedWithin(100)) << "the first two are served as ever";
+}
+
 TEST_P(HttpTest, ThePageIsServedBesideTheApi) {
     char pattern[] = "/tmp/quorrin-site-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

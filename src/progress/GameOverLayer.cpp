@@ -12,6 +12,7 @@
 #include "progress/AdventureLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/NewGameLayer.h"
+#include "screens/StoreNotice.h"
 #include "services/SoundManager.h"
 #include "services/Utils.h"
 
@@ -146,6 +147,7 @@ void GameOverLayer::initGameOver() {
     m_panel->addChild(bonus, 10, kBonusLine);
 
     addChild(m_panel);
+    addChild(StoreNotice::create(), 20);           // says when progress cannot be saved
     reset(0);
 }
 

@@ -10,6 +10,7 @@
 #include "screens/RecordsLayer.h"
 #include "screens/ScreenEdges.h"
 #include "screens/SelectModeLayer.h"
+#include "screens/StoreNotice.h"
 #include "services/AdsManager.h"
 #include "services/Scoreloop.h"
 #include "services/SoundManager.h"
@@ -122,6 +123,8 @@ bool NewGameLayer::init() {
     Sprite* leftBox = Sprite::create("gfx/Box2.png");
     leftBox->setPosition(leftBox->getContentSize().width / 2 + 10, 80);
     addChild(leftBox);
+
+    addChild(StoreNotice::create(), 20);           // says when progress cannot be saved
 
     // Shorter screens: the small buttons rise, the title comes down, the bottom row rises.
     struct Band { float smallY, titleDown, bottomUp, overlayScale; };

@@ -104,3 +104,17 @@ BENCHMARK(BM_PlayStepRecorded)->UseManualTime()->Unit(benchmark::kMicrosecond)->
 BENCHMARK(BM_PlayStepNotRecorded)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
+
+namespace {
+
+// What a verification costs before its first frame: the play screen set up and taken down.
+void BM_VerifySetUpOnly(benchmark::State& state) {
+    replay::Replay shortGame = tenMinuteGame();
+    shortGame.end = replay::End::Left;
+    shortGame.frames = 1;
+    shortGame.inputs.clear();
+    for (auto _ : state) benchmark::DoNotOptimize(replay::verify(shortGame).frames);
+}
+BENCHMARK(BM_VerifySetUpOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,6 +1,9 @@
 // Measures the browser version in this machine's headless Chromium, served from loopback, and
 // writes the figures into docs/performance.md (the "Browser" section, replaced on every run):
-//   node --experimental-websocket bench/web_report.mjs [--dist DIR] [--runs N] [--no-write]
+//   node --experimental-websocket bench/web_report.mjs [--dist DIR] [--bench-dist DIR] [--runs N] [--no-write]
+// DIST is the page players download (build-web/dist); BENCH_DIST the same page with the
+// play-step benchmark's export (build-web/bench-dist, made by tools/web/build.sh --bench,
+// which runs here when it is missing).
 // 1. bytes sent for a first visit (gzip), in all and per file (goal: at most 5 MB);
 // 2. navigation to the first title frame, cold (fresh profile) and from the service worker
 //    (goal: at most 1.5 s), median of N runs each;
@@ -23,9 +26,10 @@ const BEGIN = '<!-- browser figures: written by bench/web_report.mjs -->';
 const END = '<!-- end of browser figures -->';
 
 function parseArgs(argv) {
-  const args = { dist: path.join(root, 'build-web/dist'), runs: 5, write: true };
+  const args = { dist: path.join(root, 'build-web/dist'), benchDist: path.join(root, 'build-web/bench-dist'), runs: 5, write: true };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--dist') args.dist = path.resolve(argv[++i]);
+    else if (argv[i] === '--bench-dist') args.benchDist = path.resolve(argv[++i]);
     else if (argv[i] === '--runs') args.runs = Math.max(1, parseInt(argv[++i], 10) || 5);
     else if (argv[i] === '--no-write') args.write = false;
     else { console.error(`web_report: unknown argument ${argv[i]}`); process.exit(2); }
@@ -130,7 +134,7 @@ async function pageMemory(browser, page) {
   return { js, wasm, total: js + wasm, renderer, gpu };
 }
 
-async function browserFigures(url, runs) {
+async function browserFigures(url, benchUrl) {
   const browser = await launch();
   try {
     const version = (await browser.send('Browser.getVersion')).product;
@@ -144,8 +148,12 @@ async function browserFigures(url, runs) {
     const play = await openPage(browser, url + '?start=classic');
     await play.game.waitFrames(360);
     const classic = await pageMemory(browser, play.page);
+    // The step is timed in the benchmark's own build of the page, the same game with one
+    // export more.
+    const bench = await openPage(browser, benchUrl + '?start=classic');
+    await bench.game.waitFrames(60);
     const steps = [];
-    for (let i = 0; i < 5; i++) steps.push(await play.page.evaluate('Module._quorrin_bench_play_step(20000)'));
+    for (let i = 0; i < 5; i++) steps.push(await bench.page.evaluate('Module._quorrin_bench_play_step(20000)'));
     return { version, blank, title, classic, step: median(steps), steps };
   } finally {
     await browser.close();
@@ -179,7 +187,7 @@ function section(r) {
     `| First visit, bytes sent (gzip), every file once | ≤ 5 MB | **${mb(r.bytes.total)}** — ${verdict(r.bytes.total <= 5e6)} | the server's count of body bytes until the service worker keeps the page |`,
     `| Navigation to the first title frame, first visit | ≤ 1.5 s | **${ms(median(r.times.cold))}** (median of ${r.times.cold.length}: ${r.times.cold.map(ms).join(', ')}) — ${verdict(median(r.times.cold) <= 1500)} | \`Module.onFirstFrame\` in \`performance.now()\` time |`,
     `| Navigation to the first title frame, later visit (service worker) | ≤ 1.5 s | **${ms(median(r.times.warm))}** (median of ${r.times.warm.length}) — ${verdict(median(r.times.warm) <= 1500)} | the same after a reload |`,
-    `| Play screen frame step, page against native | ≤ 3× | **${(r.figures.step / r.native).toFixed(2)}×**: ${r.figures.step.toFixed(2)} µs in the page (median of ${r.figures.steps.length} runs of 20,000 steps), ${r.native.toFixed(2)} µs native — ${verdict(r.figures.step <= 3 * r.native)} | \`quorrin_bench_play_step\` against \`build/bench_play_step\` (median_us, 3 repetitions); the page's clock moves in 5 µs steps (cross-origin isolated; 100 µs without), so the page times each game's steps together, one sample per game |`,
+    `| Play screen frame step, page against native | ≤ 3× | **${(r.figures.step / r.native).toFixed(2)}×**: ${r.figures.step.toFixed(2)} µs in the page (median of ${r.figures.steps.length} runs of 20,000 steps), ${r.native.toFixed(2)} µs native — ${verdict(r.figures.step <= 3 * r.native)} | \`quorrin_bench_play_step\` (in build-web/bench-dist, the page built with the benchmark's export) against \`build/bench_play_step\` (median_us, 3 repetitions); the page's clock moves in 5 µs steps (cross-origin isolated; 100 µs without), so the page times each game's steps together, one sample per game |`,
     `| Page memory, title screen | ≤ 100 MB | **${mb(r.figures.title.total)}**: JS heap ${mb(r.figures.title.js)} + game memory ${mb(r.figures.title.wasm)} — ${verdict(r.figures.title.total <= 100e6)} | \`Performance.getMetrics\` JSHeapUsedSize + the WebAssembly memory |`,
     `| Page memory, Classic game | ≤ 100 MB | **${mb(r.figures.classic.total)}**: JS heap ${mb(r.figures.classic.js)} + game memory ${mb(r.figures.classic.wasm)} — ${verdict(r.figures.classic.total <= 100e6)} | the same, 6 s into a game |`,
     '',
@@ -199,7 +207,7 @@ function section(r) {
     '',
     'The service worker fills its cache through the browser\'s HTTP cache (every answer carries an',
     'ETag and is revalidated), so the first visit sends each file once. Run it again with',
-    '`node --experimental-websocket bench/web_report.mjs` after `tools/web/build.sh`.',
+    '`node --experimental-websocket bench/web_report.mjs` after `tools/web/build.sh --bench`.',
     END,
   ];
   return lines.join('\n');
@@ -211,15 +219,24 @@ async function main() {
     console.error(`web_report: ${args.dist} holds no built page; run tools/web/build.sh first`);
     process.exit(1);
   }
+  if (!fs.existsSync(path.join(args.benchDist, 'quorrin.wasm'))) {
+    execFileSync(path.join(root, 'tools/web/build.sh'), ['--bench'], { stdio: 'inherit' });
+    if (!fs.existsSync(path.join(args.benchDist, 'quorrin.wasm'))) {
+      console.error(`web_report: ${args.benchDist} holds no built page; run tools/web/build.sh --bench`);
+      process.exit(1);
+    }
+  }
   const server = await startServer({ root: args.dist, port: 0 });
   const url = `http://127.0.0.1:${server.address().port}/`;
+  const benchServer = await startServer({ root: args.benchDist, port: 0 });
+  const benchUrl = `http://127.0.0.1:${benchServer.address().port}/`;
   try {
     const r = { dist: args.dist, date: new Date().toISOString().slice(0, 16).replace('T', ' ') + ' UTC', commit: commitName() };
     r.bytes = await firstVisitBytes(url, server);
     console.log(`first visit: ${mb(r.bytes.total)}`);
     r.times = await firstFrameTimes(url, args.runs);
     console.log(`first frame: cold ${r.times.cold.map(Math.round).join(' ')} ms, warm ${r.times.warm.map(Math.round).join(' ')} ms`);
-    r.figures = await browserFigures(url, 3);
+    r.figures = await browserFigures(url, benchUrl);
     r.version = r.figures.version;
     r.native = nativePlayStep();
     console.log(`play step: page ${r.figures.step.toFixed(2)} µs, native ${r.native.toFixed(2)} µs`);
@@ -234,6 +251,7 @@ async function main() {
     console.log(`web_report: wrote the Browser section of ${path.relative(root, doc)}`);
   } finally {
     await stopServer(server);
+    await stopServer(benchServer);
   }
 }
 

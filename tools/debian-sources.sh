@@ -10,6 +10,10 @@
 #   debian_source_fetch_all DIR NAME  the same for every one of $source_packages
 #   debian_source_folder DIR PKG V  the unpacked folder of PKG V in DIR
 #   newest_complete_prefix START    the newest folder named START* holding a "complete" stamp
+#   build_recipe_hash CC FILE...    a short hash of the compiler's full version and the files
+#                                   that decide what a build makes (the build script itself, with
+#                                   its options): part of a prefix's name beside the versions
+#   remove_dead_partials ROOT       removes ROOT/*.partial.<pid> folders of builds no longer running
 
 debian_sources_init() {
   apt_dir=$1/apt
@@ -87,4 +91,24 @@ newest_complete_prefix() {
   ls -1dt "$1"* 2>/dev/null | while read -r d; do
     [ -f "$d/complete" ] && { echo "$d"; break; }
   done || true
+}
+
+build_recipe_hash() {
+  local cc=$1
+  shift
+  { "$cc" --version 2>/dev/null | head -1; cat "$@"; } | sha256sum | cut -c1-12
+}
+
+# A build killed half-way leaves its staging folder behind; one whose process still exists
+# (whoever owns it) may still be writing and is left alone.
+remove_dead_partials() {
+  local d pid
+  for d in "$1"/*.partial.*; do
+    [ -d "$d" ] || continue
+    pid=${d##*.partial.}
+    case $pid in '' | *[!0-9]*) continue ;; esac
+    [ -d "/proc/$pid" ] && continue
+    if [ ! -d /proc/self ] && kill -0 "$pid" 2>/dev/null; then continue; fi
+    rm -rf "$d"
+  done
 }

@@ -19,8 +19,10 @@
 
 #include "desktop/AudioLog.h"
 #include "desktop/ReplayFiles.h"
+#include "desktop/StopSignals.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
+#include "platform/ReplayTable.h"
 #include "platform/Sprite.h"
 #include "platform/UserDefault.h"
 #include "play/BrickObject.h"
@@ -603,7 +605,7 @@ AutoPlayResult autoplayGame(int frameWidth, int frameHeight, double maxSeconds) 
     stage::Director* director = stage::Director::getInstance();
     AutoPlayer bot;
     const long frames = long(maxSeconds * 60);
-    for (long f = 0; f < frames && !bot.finished() && !director->isEnded(); ++f) {
+    for (long f = 0; f < frames && !bot.finished() && !director->isEnded() && !stopSignal(); ++f) {
         bot.beforeFrame();
         director->mainLoop(kFrame);
         bot.afterFrame();
@@ -717,11 +719,14 @@ int runAutoplay(const host::Options& options) {
     GameRecordFile record(options.record, "");
     std::string recordError;
     bool recorded;
+    size_t unsaved;
     {
         ConsoleToErrors console;
         result = autoplayGame(options.width ? options.width : host::kDefaultHeadlessWidth,
                               options.height ? options.height : host::kDefaultHeadlessHeight);
         recorded = record.finish(recordError);
+        stage::ReplayTable::destroyInstance();
+        unsaved = stage::UserDefault::destroyInstance();   // its last lines go to standard error too
     }
     if (!recorded) {
         std::fprintf(stderr, "quorrin: %s\n", recordError.c_str());
@@ -731,12 +736,16 @@ int runAutoplay(const host::Options& options) {
         std::fprintf(stderr, "quorrin: %s\n", error.c_str());
         return 1;
     }
+    if (stopSignal()) {
+        std::fprintf(stderr, "quorrin: stopped by %s before the game came to an end\n", stopSignalName());
+        return 1;
+    }
     if (!result.finished) {
         std::fprintf(stderr, "quorrin: the game did not come to an end\n");
         return 1;
     }
     std::printf("%s\n", formatResult(result).c_str());
-    return 0;
+    return unsaved > 0 ? 1 : 0;
 }
 
 }  // namespace desktop

@@ -9,6 +9,7 @@
 #include "desktop/AudioLog.h"
 #include "desktop/OutputFiles.h"
 #include "desktop/ReplayFiles.h"
+#include "desktop/StopSignals.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/Renderer.h"
@@ -25,7 +26,7 @@ ScriptRunner::~ScriptRunner() = default;
 bool ScriptRunner::frame() {
     stage::Director* director = stage::Director::getInstance();
     if (director->isEnded()) m_ended = true;
-    if (m_ended) return false;
+    if (m_ended || stopSignal()) return false;
     director->mainLoop(1.0f / 60);
     if (director->isEnded()) m_ended = true;
     return !m_ended;
@@ -90,6 +91,11 @@ bool ScriptRunner::run(const std::vector<ScriptStep>& steps, std::string& error)
                 }
                 break;
             }
+        }
+        if (stopSignal()) {
+            error = m_fileName + ":" + std::to_string(step.line) + ": stopped by " + stopSignalName() +
+                    "; the rest of the script is skipped";
+            return false;
         }
         std::string logError;
         if (m_audioLog && !m_audioLog->ok(logError)) {

@@ -17,6 +17,7 @@
 #include "desktop/StartupTrace.h"
 #include "host/FrameClock.h"
 #include "host/KeyMapping.h"
+#include "host/ScreenCover.h"
 #include "platform/Application.h"
 #include "platform/AudioEngine.h"
 #include "platform/Director.h"
@@ -166,15 +167,18 @@ bool WindowHost::open() {
 void WindowHost::pixelSize(int& w, int& h) const { SDL_GetWindowSizeInPixels(m_window, &w, &h); }
 
 // Screens read the shape of the frame when they are built; the view follows the window. The
-// design canvas keeps its proportions at any size (no border, never stretched).
+// design canvas keeps its proportions at any size (never stretched), and what covered the
+// whole window before covers it again (no bars where the old shape ended).
 void WindowHost::resized() {
     int w, h;
     pixelSize(w, h);
     if (w <= 0 || h <= 0) return;
     if (m_renderer) m_renderer->resize(w, h);
     if (stage::GLView* view = stage::Director::getInstance()->getOpenGLView()) {
+        const stage::Rect before = view->getVisibleRect();
         view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
         view->setDesignResolutionSize(kDesignWidth, kDesignHeight, stage::ResolutionPolicy::NoBorder);
+        host::keepCoveringScreen(before);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/ReplayFiles.h"
 #include "host/Options.h"
 #include "desktop/ScriptRunner.h"
+#include "desktop/StopSignals.h"
 #include "desktop/WindowHost.h"
 #include "platform/HostCalls.h"
 #include "platform/ReplayTable.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     host::applyOptions(options);
     desktop::DesktopHostCalls hostCalls(!options.headless);
     stage::HostCalls::install(&hostCalls);
+    if (options.headless) desktop::catchStopSignals();
     int status;
     if (!options.exportFile.empty())
         status = desktop::runExport(options);
@@ -51,10 +53,11 @@ int main(int argc, char** argv) {
     else
         status = options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
     // The game has ended (exit popup, window closed, script done): the store is closed, with
-    // everything it was given on disk. The game on screen is kept as it ended or was left.
+    // everything it was given on disk. The game on screen is kept as it ended or was left. A
+    // run whose changes could not be saved fails (the store has said which file and how many).
     replay::finishRecording();
     stage::ReplayTable::destroyInstance();
-    stage::UserDefault::destroyInstance();
+    if (stage::UserDefault::destroyInstance() > 0 && status == 0) status = 1;
     stage::HostCalls::install(nullptr);
     return status;
 }

@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
+
 #include <cerrno>
 #include <cmath>
 
@@ -29,6 +33,28 @@ float clampVolume(float v) {
 }
 
 int mixerVolume(float v) { return static_cast<int>(std::lround(clampVolume(v) * MIX_MAX_VOLUME)); }
+
+#ifndef __EMSCRIPTEN__
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// The ALSA library prints its own lines to standard error for every device it tries and cannot
+// open; the game says once, in its own line, that it plays without sound. Its message handler is
+// set to one that prints nothing, in the library SDL uses (already loaded, or loaded here and
+// kept for SDL); without the library there is nothing to quiet.
+void quietAlsa() {
+#ifndef __EMSCRIPTEN__
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+        if (!alsa) return false;
+        auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (setHandler) setHandler(ignoreAlsaMessage);
+        return true;
+    }();
+    (void)done;
+#endif
+}
 
 }  // namespace
 
@@ -67,6 +93,7 @@ void AudioEngine::destroyInstance() {
 
 bool AudioEngine::openDevice() {
     if (m_device) return true;
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::printf("No audio device (%s): playing without sound\n", SDL_GetError());
         std::fflush(stdout);

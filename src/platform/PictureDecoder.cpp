@@ -12,6 +12,7 @@
 #ifndef __EMSCRIPTEN__
 
 #include <bit>
+#include <cstdint>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -63,6 +64,45 @@ bool pngTakenHere(int colourType, int bitDepth, bool transparentColour) {
     return true;
 }
 
+// A palette picture's pixels as SDL_image gives them: each entry's colour with its alpha, and
+// for indices past the palette transparent black while SDL_image keeps the picture as a palette
+// (no alpha but one clear entry), opaque black where it has libpng expand it (graded alpha).
+void paletteWords(png_structp png, png_infop info, uint32_t (&words)[256]) {
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_get_tRNS(png, info, &alpha, &alphas, nullptr);
+    bool keptAsPalette = true;
+    int clear = 0;
+    for (int i = 0; i < alphas; ++i) {
+        if (alpha[i] == 0) ++clear;
+        else if (alpha[i] != 255) keptAsPalette = false;
+    }
+    if (clear > 1) keptAsPalette = false;
+    for (int i = 0; i < 256; ++i) {
+        if (i >= count || !colours) {
+            words[i] = keptAsPalette ? 0u : 0xFF000000u;
+            continue;
+        }
+        const uint32_t a = i < alphas ? alpha[i] : 255u;
+        words[i] = (a << 24) | (uint32_t(colours[i].red) << 16) | (uint32_t(colours[i].green) << 8) | colours[i].blue;
+    }
+}
+
+// Turns rows of one index a pixel (at the start of each row) into ARGB words, from the right so
+// that no index is overwritten before it is read.
+void expandPaletteRows(const PixelTarget* target, const uint32_t (&words)[256]) {
+    for (int y = 0; y < target->height; ++y) {
+        unsigned char* row = target->pixels + size_t(y) * size_t(target->pitch);
+        for (int x = target->width - 1; x >= 0; --x) {
+            const uint32_t word = words[row[x]];
+            std::memcpy(row + size_t(x) * 4, &word, 4);
+        }
+    }
+}
+
 // Reads for libpng; a file that ends early is a damaged one, said in plain words.
 void readPng(png_structp png, png_bytep data, png_size_t length) {
     std::FILE* file = static_cast<std::FILE*>(png_get_io_ptr(png));
@@ -96,22 +136,26 @@ DecodeStatus decodePngRows(std::FILE* file, const PixelTarget* target, PngState*
         png_destroy_read_struct(&png, &info, nullptr);
         return DecodeStatus::Declined;
     }
+    // Palettes are read as indices and looked up here (libpng paints indices past the palette
+    // opaque black, where SDL_image's palette leaves them clear).
+    const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
     png_set_strip_16(png);
     png_set_packing(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (transparentColour) png_set_tRNS_to_alpha(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    if (kLittleEndian) png_set_bgr(png);
-    const bool alphaChannel = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparentColour;
-    if (!alphaChannel)
-        png_set_filler(png, 0xFF, kLittleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
-    else if (!kLittleEndian)
-        png_set_swap_alpha(png);
+    if (!palette) {
+        if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
+        if (transparentColour) png_set_tRNS_to_alpha(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+        if (kLittleEndian) png_set_bgr(png);
+        const bool alphaChannel = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparentColour;
+        if (!alphaChannel)
+            png_set_filler(png, 0xFF, kLittleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+        else if (!kLittleEndian)
+            png_set_swap_alpha(png);
+    }
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != png_size_t(width) * 4) {
+    if (png_get_rowbytes(png, info) != png_size_t(width) * (palette ? 1 : 4)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return DecodeStatus::Declined;
     }
@@ -120,6 +164,11 @@ DecodeStatus decodePngRows(std::FILE* file, const PixelTarget* target, PngState*
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
             png_read_row(png, target->pixels + size_t(y) * size_t(target->pitch), nullptr);
+    if (palette) {
+        uint32_t words[256];
+        paletteWords(png, info, words);
+        expandPaletteRows(target, words);
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     // Palettes and grey levels count as see-through, as the general path counts them.
     *hasAlpha = colourType != PNG_COLOR_TYPE_RGB || transparentColour;

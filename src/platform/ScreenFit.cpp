@@ -60,4 +60,12 @@ void extendToScreen(Node* node, Cover how) {
     extendToCover(node, visibleRectIn(node->getParent()), how);
 }
 
+void extendAcrossScreen(Node* band) {
+    if (!band || !band->getParent()) return;
+    const Rect screen = visibleRectIn(band->getParent());
+    const float height = band->getContentSize().height * band->getScaleY();
+    const float bottom = band->getPositionY() - band->getAnchorPoint().y * height;
+    extendToCover(band, Rect(screen.getMinX(), bottom, screen.size.width, height), Cover::Stretch);
+}
+
 }  // namespace stage

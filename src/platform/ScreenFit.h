@@ -30,4 +30,8 @@ void extendToCover(Node* node, const Rect& area, Cover how);
 // parent placed where it will be shown.
 void extendToScreen(Node* node, Cover how);
 
+// Widens a band (a sprite, unrotated, whose parent is placed where it is shown) to the whole
+// width of the screen, keeping its height and its place; a band that spans it is left as it is.
+void extendAcrossScreen(Node* band);
+
 }  // namespace stage

@@ -50,9 +50,12 @@ void reportMissing(const std::string& shownName, const char* reason) {
     std::fprintf(stderr, "stage: cannot load picture %s (%s)\n", shownName.c_str(), reason);
 }
 
-// One console line per picture drawn although part of its file is missing.
+// One console line per picture drawn although part of its file is missing (also said from the
+// worker threads that decode pictures side by side).
 void reportDamaged(const std::string& shownName, const char* reason) {
+    static std::mutex* mutex = new std::mutex();
     static std::set<std::string>* reported = new std::set<std::string>();
+    std::lock_guard<std::mutex> lock(*mutex);
     if (reported->insert(shownName).second)
         std::fprintf(stderr, "stage: picture %s is damaged (%s): drawn as far as it goes\n", shownName.c_str(), reason);
 }
@@ -155,11 +158,64 @@ Probe probePicture(const std::string& path, int& w, int& h, bool& alpha) {
     return kind;
 }
 
-// Decodes a picture whose header allows it.
+// Whether a PNG's chunks follow each other to its end chunk inside the file. SDL_image's PNG
+// reader does not notice a read that comes back short: on a cut file it goes on for ever.
+bool pngChunksWhole(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool whole = false;
+    long at = 8;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        unsigned char chunk[8];
+        while (at + 12 <= size && std::fseek(f, at, SEEK_SET) == 0 && std::fread(chunk, 1, 8, f) == 8) {
+            const uint32_t length = bigEndian32(chunk);
+            if (length > 0x7FFFFFFFu || long(length) > size - at - 12) break;
+            if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+                whole = true;
+                break;
+            }
+            at += 12 + long(length);
+        }
+    }
+    std::fclose(f);
+    return whole;
+}
+
+// Decodes a picture whose header allows it. PNGs and JPEGs go through the game's own decoder
+// into a surface of 32-bit pixels, as the software renderer's textures get them, so that every
+// renderer gives a damaged file the same answer; the few kinds it leaves to SDL_image (and, in
+// the browser build, which has no decoder of its own, all of them) are read by SDL_image once
+// a PNG's chunks are seen to be whole. May run on a worker thread.
 SDL_Surface* decodePicture(const std::string& path) {
     int w, h;
     bool alpha;
-    if (probePicture(path, w, h, alpha) == Probe::TooLarge) return nullptr;
+    const Probe probe = probePicture(path, w, h, alpha);
+    if (probe == Probe::TooLarge) return nullptr;
+    if (kDecodesDirectly && (probe == Probe::Png || probe == Probe::Jpeg)) {
+        // Opaque pictures get a surface without alpha (the same bytes, the fourth one unused).
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+        if (!surface) return nullptr;
+        DecodeResult result;
+#ifndef __EMSCRIPTEN__
+        result = decodeIntoArgb(path.c_str(), probe == Probe::Png ? PictureKind::Png : PictureKind::Jpeg,
+                                PixelTarget{static_cast<unsigned char*>(surface->pixels), surface->pitch, w, h});
+#endif
+        if (result.status == DecodeStatus::Done && result.hasAlpha == alpha) {
+            if (result.damaged) reportDamaged(path, result.error);
+            return surface;
+        }
+        SDL_FreeSurface(surface);
+        if (result.status == DecodeStatus::Failed) {
+            IMG_SetError("%s", result.error);
+            return nullptr;
+        }
+    }
+    if (probe == Probe::Png && !pngChunksWhole(path)) {
+        IMG_SetError("damaged PNG: the file ends before its last chunk");
+        return nullptr;
+    }
     return IMG_Load(path.c_str());
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace stage {
@@ -100,7 +101,10 @@ UserDefault* UserDefault::getInstance() {
     if (!s_instance) {
         // Whatever is still queued when the process ends is committed first.
         static const bool flushAtExit = std::atexit([] {
-            if (s_instance) s_instance->stopWriter();
+            if (!s_instance) return;
+            s_instance->stopWriter();
+            std::lock_guard<std::mutex> lock(s_instance->m_mutex);
+            s_instance->reportUnsaved();
         }) == 0;
         (void)flushAtExit;
         s_instance = new UserDefault();
@@ -108,9 +112,31 @@ UserDefault* UserDefault::getInstance() {
     return s_instance;
 }
 
-void UserDefault::destroyInstance() {
-    delete s_instance;
+size_t UserDefault::destroyInstance() {
+    UserDefault* store = s_instance;
+    if (!store) return 0;
+    store->stopWriter();
+    if (store->m_persistent) {
+        // Without a writer thread the last failed sets get one more try; a file deleted or
+        // replaced since the last commit still gets this run's values.
+        store->commitQueueHere();
+        if (store->letGoIfMoved()) {
+            if (store->writeAnew() != SQLITE_DONE) {
+                std::lock_guard<std::mutex> lock(store->m_mutex);
+                for (const auto& entry : store->m_values) store->m_unsavedKeys.insert(entry.first);
+            }
+        }
+    }
+    size_t unsaved;
+    {
+        std::lock_guard<std::mutex> lock(store->m_mutex);
+        for (const Pending& p : store->m_queue) store->m_unsavedKeys.insert(p.key);
+        store->m_queue.clear();
+        unsaved = store->reportUnsaved();
+    }
+    delete store;
     s_instance = nullptr;
+    return unsaved;
 }
 
 void UserDefault::setCommitListener(std::function<void()> listener) {
@@ -129,6 +155,7 @@ void UserDefault::notifyCommitted() {
 
 UserDefault::UserDefault() {
     m_persistent = open();
+    m_keeping = m_persistent;
     if (m_persistent) startWriter();
 }
 
@@ -156,9 +183,9 @@ bool UserDefault::open() {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         struct stat st;
         if (::stat((m_path + suffix).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            std::printf("Settings file %s%s is not a regular file: starting with default settings, kept "
+            std::fprintf(stderr, "Settings file %s%s is not a regular file: starting with default settings, kept "
                         "for this run only\n", m_path.c_str(), suffix);
-            std::fflush(stdout);
+            std::fflush(stderr);
             return false;
         }
     }
@@ -176,13 +203,13 @@ bool UserDefault::open() {
     }
     if (result == OpenResult::Ok) return true;
     if (result == OpenResult::InUse) {
-        std::printf("Settings file %s is in use by another program: changes will not be kept after this run\n",
+        std::fprintf(stderr, "Settings file %s is in use by another program: changes will not be kept after this run\n",
                     m_path.c_str());
     } else {
-        std::printf("Settings folder %s cannot be written (%s): changes will not be kept after this run\n",
+        std::fprintf(stderr, "Settings folder %s cannot be written (%s): changes will not be kept after this run\n",
                     dir.c_str(), reason.c_str());
     }
-    std::fflush(stdout);
+    std::fflush(stderr);
     loadReadOnly(result == OpenResult::InUse);
     return false;
 }
@@ -201,11 +228,40 @@ UserDefault::OpenResult UserDefault::attemptOpen(std::string& reason) {
     if (rc != SQLITE_OK) return fail(rc, OpenResult::CannotWrite);
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, kOpenBusyMs);
+    // Some steps answer "busy" at once instead of waiting (switching two new files to WAL
+    // together, the first reads while another program recovers the log): a lock that lasts
+    // a moment at start is waited out here too.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyMs);
+    auto tryAgain = [&](int code) {
+        if (!isBusy(code) || std::chrono::steady_clock::now() >= giveUpAt) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    };
     // A write-protected file is opened for reading only; that is a folder we cannot write.
     if (sqlite3_db_readonly(handle, "main") == 1) {
         reason = "the file is read-only";
         closeFile();
         return OpenResult::CannotWrite;
+    }
+    // The structure must hold together and the indexes must agree with the table (a log
+    // applied to a file it does not belong to breaks them, which a quick check does not see);
+    // checked before anything is written, so that a damaged file is kept aside as it was. The
+    // file is small: the full check takes a moment. (Whether the table is ours is seen below.)
+    int step;
+    bool sound;
+    do {
+        sqlite3_stmt* check = nullptr;
+        rc = sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &check, nullptr);
+        step = rc == SQLITE_OK ? sqlite3_step(check) : rc;
+        sound = step == SQLITE_ROW && sqlite3_column_text(check, 0) &&
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+        sqlite3_finalize(check);
+    } while (!sound && tryAgain(step));
+    if (!sound) {
+        if (isBusy(step)) return fail(step, OpenResult::InUse);
+        reason = "damaged";
+        closeFile();
+        return OpenResult::NotAStore;
     }
     const char* setup[] = {
 #ifdef __EMSCRIPTEN__
@@ -218,21 +274,9 @@ UserDefault::OpenResult UserDefault::attemptOpen(std::string& reason) {
         "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value INTEGER)",
     };
     for (const char* sql : setup) {
-        rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+        do rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+        while (rc != SQLITE_OK && tryAgain(rc));
         if (rc != SQLITE_OK) return fail(rc, OpenResult::CannotWrite);
-    }
-    // The structure must hold together, and the table must be ours.
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &check, nullptr);
-    int step = rc == SQLITE_OK ? sqlite3_step(check) : rc;
-    bool sound = step == SQLITE_ROW && sqlite3_column_text(check, 0) &&
-                 std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
-    sqlite3_finalize(check);
-    if (!sound) {
-        if (isBusy(step)) return fail(step, OpenResult::InUse);
-        reason = "damaged";
-        closeFile();
-        return OpenResult::NotAStore;
     }
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* raise = nullptr;
@@ -255,6 +299,8 @@ UserDefault::OpenResult UserDefault::attemptOpen(std::string& reason) {
 }
 
 // Takes every value of the file into memory; false when the table cannot be read through.
+// Values already in memory (a store written anew) stay over the file's, but a record the file
+// holds larger is taken.
 bool UserDefault::loadValues(void* handle) {
     sqlite3_stmt* all = nullptr;
     if (sqlite3_prepare_v2(db(handle), "SELECT key, value FROM settings", -1, &all, nullptr) != SQLITE_OK) return false;
@@ -268,6 +314,11 @@ bool UserDefault::loadValues(void* handle) {
     sqlite3_finalize(all);
     if (rc != SQLITE_DONE) return false;
     std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [key, value] : m_values) {
+        auto found = values.find(key);
+        if (found != values.end() && m_recordKeys.count(key) && found->second > value) continue;
+        values[key] = value;
+    }
     m_values = std::move(values);
     return true;
 }
@@ -280,16 +331,16 @@ void UserDefault::moveAside() {
     std::error_code ec;
     std::filesystem::rename(m_path, target, ec);
     if (ec) {
-        std::printf("Settings file %s is not a readable store and cannot be moved aside (%s): "
+        std::fprintf(stderr, "Settings file %s is not a readable store and cannot be moved aside (%s): "
                     "starting with default settings\n", m_path.c_str(), ec.message().c_str());
     } else {
         for (const char* suffix : {"-wal", "-shm"}) {
             if (exists(m_path + suffix)) std::filesystem::rename(m_path + suffix, target + suffix, ec);
         }
-        std::printf("Settings file %s is not a readable store: moved aside to %s, starting with "
+        std::fprintf(stderr, "Settings file %s is not a readable store: moved aside to %s, starting with "
                     "default settings\n", m_path.c_str(), target.c_str());
     }
-    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
 // When the store cannot be written, what can still be read from it is the run's starting point.
@@ -351,7 +402,11 @@ void UserDefault::set(const char* key, long long value, bool atLeast) {
     auto found = m_values.find(key);
     if (atLeast && found != m_values.end() && found->second >= value) return;
     m_values[key] = value;
-    if (!m_persistent) return;
+    if (atLeast) m_recordKeys.insert(key);
+    if (!m_persistent) {
+        m_unsavedKeys.insert(key);
+        return;
+    }
     if (m_writerRunning) {
         // A set of the same key right behind another that is still waiting takes its place,
         // so a file that stays busy does not gather one entry per landing. The front is under
@@ -379,17 +434,21 @@ void UserDefault::commitQueueHere() {
         const int rc = commit(next);
         if (rc == SQLITE_DONE) notifyCommitted();
         lock.lock();
-        if (rc != SQLITE_DONE) {
-            reportFailure(rc);
-            return;
-        }
+        noteCommitResult(rc);
+        if (rc != SQLITE_DONE) return;
         m_queue.pop_front();
     }
     m_idle.notify_all();
 }
 
 // One set in a transaction of its own: committed to the file (synchronous=FULL) before it returns.
+// A file that is no longer the one at the path (deleted, or replaced) is written anew first.
 int UserDefault::commit(const Pending& write) {
+    letGoIfMoved();
+    if (!m_db) {
+        const int rc = writeAnew();
+        if (rc != SQLITE_DONE) return rc;
+    }
     sqlite3_stmt* s = stmt(write.atLeast ? m_raise : m_upsert);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
@@ -400,21 +459,110 @@ int UserDefault::commit(const Pending& write) {
     return rc;
 }
 
+// When the path no longer names the open file (it was deleted, or another file was put in its
+// place: SQLite compares the file at the path with the one it holds open), says so and closes
+// it. Its log is first written into it and emptied: SQLite leaves the log of a moved file
+// behind under the path's name, where it would be applied to whatever file is there next (a
+// copy put back would be broken by it), and the file moved away is whole.
+bool UserDefault::letGoIfMoved() {
+    if (!m_db) return false;
+    int moved = 0;
+    if (sqlite3_file_control(db(m_db), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved) return false;
+    std::fprintf(stderr, "Settings file %s was moved or deleted while the game ran: writing it anew\n",
+                 m_path.c_str());
+    std::fflush(stderr);
+    sqlite3_wal_checkpoint_v2(db(m_db), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    closeFile();
+    return true;
+}
+
+// Makes the store at the path again and puts every value of this run into it, in one
+// transaction. The old connection is closed first: its log goes with it, so that it is never
+// applied to a file it does not belong to. A store found at the path (a copy put back) keeps
+// what it holds under this run's values, and the larger of each record.
+int UserDefault::writeAnew() {
+    closeFile();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
+    std::string reason;
+    OpenResult result = attemptOpen(reason);
+    if (result == OpenResult::NotAStore) {
+        moveAside();
+        result = attemptOpen(reason);
+    }
+    if (result != OpenResult::Ok) {
+        closeFile();
+        return result == OpenResult::InUse ? SQLITE_BUSY : SQLITE_CANTOPEN;
+    }
+    std::map<std::string, long long> values;
+    std::set<std::string> records;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        values = m_values;
+        records = m_recordKeys;
+    }
+    int rc = sqlite3_exec(db(m_db), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    for (const auto& [key, value] : values) {
+        sqlite3_stmt* s = stmt(records.count(key) ? m_raise : m_upsert);
+        sqlite3_reset(s);
+        rc = sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 2, value);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) break;
+    }
+    if (rc == SQLITE_DONE) rc = sqlite3_exec(db(m_db), "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        sqlite3_exec(db(m_db), "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+    return SQLITE_DONE;
+}
+
+// After each commit, with the lock held: whether the file takes changes, said once each time
+// that changes.
+void UserDefault::noteCommitResult(int rc) {
+    if (rc == SQLITE_DONE) {
+        if (!m_keeping.load() && m_failureReported) {
+            std::fprintf(stderr, "Settings file %s takes changes again\n", m_path.c_str());
+            std::fflush(stderr);
+            m_failureReported = false;
+        }
+        m_keeping = true;
+        return;
+    }
+    if (!isBusy(rc)) m_keeping = false;
+    reportFailure(rc);
+}
+
+// One line naming how many changed settings never reached the file; called with the lock held.
+size_t UserDefault::reportUnsaved() {
+    const size_t count = m_unsavedKeys.size();
+    if (count && !m_unsavedReported) {
+        m_unsavedReported = true;
+        std::fprintf(stderr, "Settings file %s: changes to %zu settings of this run could not be saved\n",
+                     m_path.c_str(), count);
+        std::fflush(stderr);
+    }
+    return count;
+}
+
 // One console line for a busy file, one for any other failure; called with the lock held.
 void UserDefault::reportFailure(int rc) {
     if (isBusy(rc)) {
         if (m_busyReported) return;
         m_busyReported = true;
-        std::printf("Settings file %s is in use by another program: changes are saved once it is free\n",
+        std::fprintf(stderr, "Settings file %s is in use by another program: changes are saved once it is free\n",
                     m_path.c_str());
     } else {
         if (m_failureReported) return;
         m_failureReported = true;
-        std::printf("Settings file %s could not be written (%s): trying again, changes are kept for this run "
+        std::fprintf(stderr, "Settings file %s could not be written (%s): trying again, changes are kept for this run "
                     "meanwhile\n",
                     m_path.c_str(), sqlite3_errstr(rc));
     }
-    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
 bool UserDefault::flush() {
@@ -467,20 +615,19 @@ void UserDefault::writerLoop() {
         const int rc = commit(next);
         if (rc == SQLITE_DONE) notifyCommitted();
         lock.lock();
+        noteCommitResult(rc);
         if (rc == SQLITE_DONE) {
             m_queue.pop_front();
             pause = std::chrono::milliseconds(0);
             if (m_queue.empty()) m_idle.notify_all();
             continue;
         }
-        reportFailure(rc);
         pause = pause.count() == 0 ? kFirstPause : std::min(pause * 2, kLongestPause);
         if (m_stop) {
             const auto now = std::chrono::steady_clock::now();
             if (giveUpAt == std::chrono::steady_clock::time_point{}) giveUpAt = now + kClosePatience;
             if (now >= giveUpAt) {
-                std::printf("Settings file %s: %zu changes could not be saved\n", m_path.c_str(), m_queue.size());
-                std::fflush(stdout);
+                for (const Pending& p : m_queue) m_unsavedKeys.insert(p.key);
                 m_queue.clear();
                 m_idle.notify_all();
                 break;

@@ -2,10 +2,12 @@
 //
 // The file is settings.db in $QUORRIN_DATA_DIR, else $XDG_DATA_HOME/quorrin, else
 // ~/.local/share/quorrin (or the folder given to setDataDir). A file that is not a readable
-// store is moved aside (its name plus ".corrupt") with one console line, and play goes on with
-// the defaults. When the folder cannot be written, or another program holds the store locked,
-// what can be read is the starting point and changes are kept in memory for the run, with one
-// console line.
+// store (or fails the full integrity check at start) is moved aside (its name plus ".corrupt")
+// with one console line, and play goes on with the defaults. When the folder cannot be written,
+// or another program holds the store locked, what can be read is the starting point and changes
+// are kept in memory for the run, with one console line. A store file deleted or replaced while
+// the game runs is noticed before the next commit and written anew from the values in memory.
+// The store's console lines go to standard error.
 //
 // No caller waits on the disk. Reads come from memory: the file's values as the store opened
 // them, under every value set since (a set is seen by the next read at once). A set returns at
@@ -20,11 +22,13 @@
 // other's records. Plain sets (options) are last-writer-wins.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -35,7 +39,9 @@ public:
     static UserDefault* getInstance();
     static void setDataDir(const std::string& dir); // before the first getInstance ("" = default)
     static std::string dataDir();                  // the folder the store uses (see above)
-    static void destroyInstance();                 // flushes and closes the store (tests reopen it)
+    // Flushes and closes the store (tests reopen it). Returns how many keys changed in this run
+    // could not be saved (kept in memory only, or given up on at the end); 0 when all are saved.
+    static size_t destroyInstance();
     // Called after each set is committed to the file. On the desktop it runs on the writer
     // thread, so it must not touch the scene; in the browser build on the thread that set.
     static void setCommitListener(std::function<void()> listener);
@@ -53,6 +59,10 @@ public:
     bool flush();
     const std::string& getFilePath() const { return m_path; }
     bool isPersistent() const { return m_persistent; }  // false when kept in memory only
+    // Whether changes reach the file now: false for a store kept in memory only and while the
+    // file refuses writes (a full disk, a store that was moved and cannot be written anew).
+    // A file another program holds for a while still counts: its sets are saved once it is free.
+    bool keepsChanges() const { return m_keeping.load(); }
 
 private:
     struct Pending {
@@ -70,6 +80,10 @@ private:
     void closeFile();
     void loadReadOnly(bool lockedByAnother);
     void moveAside();
+    bool letGoIfMoved();
+    int writeAnew();                               // an SQLite result code, SQLITE_DONE when written
+    void noteCommitResult(int rc);                 // called with the lock held
+    size_t reportUnsaved();                        // called with the lock held
     void set(const char* key, long long value, bool atLeast);
     int commit(const Pending& write);              // an SQLite result code, SQLITE_DONE when kept
     void reportFailure(int rc);
@@ -88,11 +102,15 @@ private:
     std::condition_variable m_wake;                // the writer: work to do, or stop
     std::condition_variable m_idle;                // flush: the queue is empty
     std::map<std::string, long long> m_values;     // what reads see
+    std::set<std::string> m_recordKeys;            // keys set with setIntegerAtLeastForKey this run
+    std::set<std::string> m_unsavedKeys;           // keys whose latest set never reached the file
     std::deque<Pending> m_queue;                   // sets not yet committed; the front is under way
     bool m_stop = false;
     bool m_writerRunning = false;                  // sets go to the queue for the writer
     bool m_busyReported = false;
     bool m_failureReported = false;
+    bool m_unsavedReported = false;
+    std::atomic<bool> m_keeping{false};
     std::thread m_writer;
 };
 

@@ -1,6 +1,7 @@
 // The level grid of one Adventure world.
 #include "progress/AdventureLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +34,15 @@ GridBand bandFor(float ratio) {
     return {0.9f, 90, 150, 810, 110, 140, 150, 290, Vec2(60, 250), 0.9f};
 }
 
+// The total strip is a tab on the right edge of the screen, 400 points wide; a label too long
+// for it widens it to the left, as far as the back button allows, and past that is made
+// smaller.
+constexpr float kStripWidth = 400, kStripHeight = 66;
+constexpr float kLabelInset = 20;    // from the strip's right end to the label's
+constexpr float kLabelMargin = 8;    // strip left of a widened label: what three digits have
+constexpr float kBackGap = 10;       // between the back button and the strip
+constexpr float kBackHalfWidth = 70;  // the back picture is 140 points wide
+
 void playEffect(const char* file) { SoundManager::getInstance()->SMPlaySoundE(file); }
 
 }  // namespace
@@ -53,6 +63,7 @@ bool AdventureLayer::init() {
     auto* background = Sprite::create("gfx/BackgroundBlack.jpg");
     background->setPosition(w / 2, h / 2);
     addChild(background);
+    extendToScreen(background, Cover::KeepShape);
 
     auto* tint = Sprite::create("gfx/DotImageColor.png");
     tint->setColor(kBlue);
@@ -60,6 +71,7 @@ bool AdventureLayer::init() {
     tint->setPosition(360, 640);
     tint->setOpacity(220);
     addChild(tint);
+    extendToScreen(tint, Cover::Stretch);
 
     if (select->m_world >= 1 && select->m_world <= 3) {
         auto* title = Sprite::create(kWorldTitles[select->m_world - 1]);
@@ -67,18 +79,28 @@ bool AdventureLayer::init() {
         addChild(title);
     }
 
-    auto* strip = Sprite::create("gfx/DotImageColor.png");
-    strip->setColor(Color3B::BLACK);
-    strip->setAnchorPoint(Vec2(1, 0.5f));
-    strip->setScale(400, 66);
-    strip->setPosition(w, band.totalY);
-    strip->setOpacity(180);
-    addChild(strip);
-
+    // The strip keeps to the screen's right edge, which lies past the canvas on wide screens.
+    const Rect screen = visibleRectIn(this);
+    const float right = screen.getMaxX() > w + 0.5f ? screen.getMaxX() : w;
     auto* total = Label::create("Total Score: " + std::to_string(select->getTotalScore(select->m_world)),
                                 "fonts/Myriad Apple.ttf", 45);
     total->setAnchorPoint(Vec2(1, 0.5f));
-    total->setPosition(w - 20, band.totalY);
+    const float labelRight = std::min(right, Director::getInstance()->getSafeRect().getMaxX()) - kLabelInset;
+    total->setPosition(labelRight, band.totalY);
+    const float leftmost = band.backMenu.x + kBackHalfWidth * band.backScale + kBackGap;
+    const float room = labelRight - kLabelMargin - leftmost;
+    const float labelWidth = total->getContentSize().width;
+    if (labelWidth > room) total->setScale(room / labelWidth);
+    const float stripWidth =
+        std::max(kStripWidth, right - labelRight + std::min(labelWidth, room) + kLabelMargin);
+
+    auto* strip = Sprite::create("gfx/DotImageColor.png");
+    strip->setColor(Color3B::BLACK);
+    strip->setAnchorPoint(Vec2(1, 0.5f));
+    strip->setScale(stripWidth, kStripHeight);
+    strip->setPosition(right, band.totalY);
+    strip->setOpacity(180);
+    addChild(strip);
     addChild(total);
 
     select->setMode(3);
@@ -111,6 +133,7 @@ bool AdventureLayer::init() {
     bar->setOpacity(150);
     bar->setPosition(w / 2, 60 + band.barRise);
     addChild(bar);
+    extendAcrossScreen(bar);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The world select screen.
 #include "progress/AdventureWorldLayer.h"
 
+#include <algorithm>
+
 #include "progress/AdventureLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/NewGameLayer.h"
@@ -29,6 +31,12 @@ WorldBand bandFor(float ratio) {
 
 void playEffect(const char* file) { SoundManager::getInstance()->SMPlaySoundE(file); }
 
+// Where the world buttons wait and where they leave to: beside the screen, however wide it is.
+float leftOfScreen(float by) { return std::min(0.0f, visibleRectIn(nullptr).getMinX()) - by; }
+float rightOfScreen(float by) {
+    return std::max(Director::getInstance()->getWinSize().width, visibleRectIn(nullptr).getMaxX()) + by;
+}
+
 }  // namespace
 
 AdventureWorldLayer* AdventureWorldLayer::create() { return stage::autoreleaseIfInit(new AdventureWorldLayer()); }
@@ -47,6 +55,7 @@ bool AdventureWorldLayer::init() {
     auto* background = Sprite::create("gfx/BackgroundBlack.jpg");
     background->setPosition(w / 2, h / 2);
     addChild(background);
+    extendToScreen(background, Cover::KeepShape);
 
     auto* tint = Sprite::create("gfx/DotImageColor.png");
     tint->setColor(kGreen);
@@ -54,6 +63,7 @@ bool AdventureWorldLayer::init() {
     tint->setPosition(360, 640);
     tint->setOpacity(220);
     addChild(tint);
+    extendToScreen(tint, Cover::Stretch);
 
     auto* title = Sprite::create("gfx/SelectWorldTitle.jpg");
     title->setPosition(w / 2, h - title->getContentSize().height / 2 - band.titleDrop);
@@ -75,15 +85,17 @@ bool AdventureWorldLayer::init() {
         addChild(menu);
         return menu;
     };
-    m_amateur = worldButton(0, menuHandler(&AdventureWorldLayer::amatuerButtonCallBack), Vec2(-200, 770));
-    m_pro = worldButton(100, menuHandler(&AdventureWorldLayer::proButtonCallBack), Vec2(w + 200, 645));
-    m_master = worldButton(200, menuHandler(&AdventureWorldLayer::masterButtonCallBack), Vec2(-200, 520));
+    const float left = leftOfScreen(200), right = rightOfScreen(200);
+    m_amateur = worldButton(0, menuHandler(&AdventureWorldLayer::amatuerButtonCallBack), Vec2(left, 770));
+    m_pro = worldButton(100, menuHandler(&AdventureWorldLayer::proButtonCallBack), Vec2(right, 645));
+    m_master = worldButton(200, menuHandler(&AdventureWorldLayer::masterButtonCallBack), Vec2(left, 520));
 
     auto* bar = Sprite::create("gfx/DotImageColor.png");
     bar->setScale(w, 60);
     bar->setOpacity(150);
     bar->setPosition(w / 2, 60 + band.barRise);
     addChild(bar);
+    extendAcrossScreen(bar);
 
     auto* normal = Sprite::create("gfx/Buttons.png", Rect(280, 0, 140, 140));
     normal->setFlipX(true);
@@ -114,16 +126,15 @@ void AdventureWorldLayer::animationIn() {
 // The worlds leave to the sides. A fly-in still under way is stopped first so the two moves
 // do not fight over the button.
 void AdventureWorldLayer::animationOut() {
-    float w = Director::getInstance()->getWinSize().width;
     auto flyOut = [](Menu* menu, float x) {
         return EaseElasticOut::create(MoveTo::create(0.7f, Vec2(x, menu->getPositionY())), 1.3f);
     };
     m_amateur->stopAllActions();
     m_pro->stopAllActions();
     m_master->stopAllActions();
-    m_amateur->runAction(flyOut(m_amateur, -300));
-    m_pro->runAction(Sequence::create(DelayTime::create(0.05f), flyOut(m_pro, w + 300)));
-    m_master->runAction(Sequence::create(DelayTime::create(0.1f), flyOut(m_master, -300)));
+    m_amateur->runAction(flyOut(m_amateur, leftOfScreen(300)));
+    m_pro->runAction(Sequence::create(DelayTime::create(0.05f), flyOut(m_pro, rightOfScreen(300))));
+    m_master->runAction(Sequence::create(DelayTime::create(0.1f), flyOut(m_master, leftOfScreen(300))));
 }
 
 void AdventureWorldLayer::chooseWorld(int world) {

@@ -12,6 +12,7 @@
 #include "progress/AdventureLayer.h"
 #include "progress/LevelSelect.h"
 #include "screens/NewGameLayer.h"
+#include "screens/StoreNotice.h"
 #include "services/SoundManager.h"
 #include "services/Utils.h"
 
@@ -35,7 +36,15 @@ enum Tag {
 
 const char* const kFont = "fonts/Myriad Apple.ttf";
 const char* const kTickKey = "countTick";
-const Vec2 kBonusLinePosition(250, 480);
+// The bonus line comes to rest on the score row, in the gap between the SCORE caption of the
+// board's art (ink to x 198) and the left rim of the score well (from x 368), a little clear of
+// both; a line too long for the gap is made smaller.
+constexpr float kCaptionRight = 198, kWellLeft = 368, kBonusClearance = 8;
+const Vec2 kBonusLinePosition((kCaptionRight + kWellLeft) / 2, 480);
+constexpr float kBonusRoom = kWellLeft - kCaptionRight - 2 * kBonusClearance;
+
+// The board is a band across the screen; the panel waits this far right of its resting place.
+constexpr float kBoardWidth = 970, kPanelStartX = 960;
 
 void playEffect(const char* file) { SoundManager::getInstance()->SMPlaySoundE(file); }
 
@@ -75,10 +84,10 @@ void GameOverLayer::initGameOver() {
 
     m_panel = Layer::create();
 
-    auto* board = Sprite::create("gfx/GameOverBoard.png");
-    board->setScaleX(970);
-    board->setPosition(360, 640);
-    m_panel->addChild(board, 0);
+    m_board = Sprite::create("gfx/GameOverBoard.png");
+    m_board->setScaleX(kBoardWidth);
+    m_board->setPosition(360, 640);
+    m_panel->addChild(m_board, 0);
 
     auto* label = Sprite::create("gfx/GameOverBoardLabel.png");
     label->setPosition(360, 640);
@@ -131,14 +140,14 @@ void GameOverLayer::initGameOver() {
     replay->setPosition(360, 440);
     m_panel->addChild(replay, 1, kReplayButton);
 
-    // Small enough that "Time Remain: 271" ends left of a four-digit count on the same row.
     auto* bonus = Label::create("Time Remain: ", kFont, 22);
-    bonus->setAnchorPoint(Vec2(0, 0.5f));
+    bonus->setAnchorPoint(Vec2(0.5f, 0.5f));
     bonus->setColor(Color3B(84, 209, 232));
     bonus->setPosition(kBonusLinePosition);
     m_panel->addChild(bonus, 10, kBonusLine);
 
     addChild(m_panel);
+    addChild(StoreNotice::create(), 20);           // says when progress cannot be saved
     reset(0);
 }
 
@@ -160,7 +169,7 @@ void GameOverLayer::reset(int won) {
     m_countingBonus = false;
 
     m_panel->stopAllActions();
-    m_panel->setPosition(960, 0);
+    m_panel->setPosition(kPanelStartX, 0);
 
     m_countStep = m_finalScore / 20;
     if (m_countStep == 0) m_countStep = 1;
@@ -180,6 +189,7 @@ void GameOverLayer::reset(int won) {
     bonus->stopAllActions();
     bonus->setVisible(false);
     bonus->setPosition(kBonusLinePosition);
+    bonus->setScale(1);
 
     LevelSelect* level = LevelSelect::getInstance();
     if (won != 1) {
@@ -214,6 +224,9 @@ void GameOverLayer::reset(int won) {
     bool blocks = level->m_blockLimit > 0;
     if ((timed || blocks) && m_remain > 0) {
         setBonusText();
+        // The first text is the longest: the count only takes digits away.
+        const float width = bonus->getContentSize().width;
+        if (width > kBonusRoom) bonus->setScale(kBonusRoom / width);
         bonus->setOpacity(0);
         bonus->setVisible(true);
         bonus->runAction(Sequence::create(DelayTime::create(3), FadeTo::create(0.2f, 255),
@@ -233,10 +246,32 @@ void GameOverLayer::setBonusText() {
 
 // Dims the screen and slides the panel in after a second; the count-up starts on arrival.
 void GameOverLayer::animationIn() {
+    fitToScreen();
     getChildByTag(kDimmer)->runAction(Sequence::create(DelayTime::create(1), FadeTo::create(0.3f, 200)));
     m_panel->runAction(Sequence::create(DelayTime::create(1), CallFunc::create([] { playEffect("sfx/Move.ogg"); }),
                                         EaseElasticOut::create(MoveTo::create(0.7f, Vec2(0, 0)), 1.0f),
                                         CallFunc::create([this] { startCounting(); })));
+}
+
+// The popup is added to a play screen that may be scaled or moved: the dim covers the whole
+// screen, the board's band reaches both side edges, and the panel waits wholly off the right
+// edge. Sized afresh for each parent; on screens where the built sizes cover, nothing changes.
+void GameOverLayer::fitToScreen() {
+    const Rect screen = visibleRectIn(this);
+    Node* dimmer = getChildByTag(kDimmer);
+    dimmer->setScale(1020, 1480);
+    dimmer->setPosition(360, 640);
+    extendToCover(dimmer, screen, Cover::Stretch);
+
+    // The panel rests at the popup's origin, so the screen in the popup's space is the band's.
+    m_board->setScale(kBoardWidth, 1);
+    m_board->setPosition(360, 640);
+    const float bandHeight = m_board->getContentSize().height;
+    extendToCover(m_board, Rect(screen.getMinX(), 640 - bandHeight / 2, screen.size.width, bandHeight),
+                  Cover::Stretch);
+    const float bandLeft = m_board->getPositionX() - m_board->getContentSize().width * m_board->getScaleX() / 2;
+    if (m_panel->getPositionX() + bandLeft < screen.getMaxX())
+        m_panel->setPositionX(screen.getMaxX() - bandLeft);
 }
 
 void GameOverLayer::startCounting() { schedule(this, &GameOverLayer::countTick, 0.05f, kTickKey); }

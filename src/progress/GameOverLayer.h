@@ -33,6 +33,8 @@ public:
 
 private:
     static GameOverLayer* m_sInstance;
+    void fitToScreen();
+    stage::Sprite* m_board = nullptr;              // the band behind the panel's nodes
     void countTick(float dt);
     void popStar(int tag, const char* sound);
     void startCounting();

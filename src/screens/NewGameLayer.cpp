@@ -10,6 +10,7 @@
 #include "screens/RecordsLayer.h"
 #include "screens/ScreenEdges.h"
 #include "screens/SelectModeLayer.h"
+#include "screens/StoreNotice.h"
 #include "services/AdsManager.h"
 #include "services/Scoreloop.h"
 #include "services/SoundManager.h"
@@ -123,6 +124,8 @@ bool NewGameLayer::init() {
     leftBox->setPosition(leftBox->getContentSize().width / 2 + 10, 80);
     addChild(leftBox);
 
+    addChild(StoreNotice::create(), 20);           // says when progress cannot be saved
+
     // Shorter screens: the small buttons rise, the title comes down, the bottom row rises.
     struct Band { float smallY, titleDown, bottomUp, overlayScale; };
     Band band = {220, 0, 0, 900};                  // 9:16 and longer: as built
@@ -141,7 +144,7 @@ bool NewGameLayer::init() {
     for (Node* n : {static_cast<Node*>(strip), static_cast<Node*>(rightBox), static_cast<Node*>(leftBox)})
         n->setPositionY(n->getPositionY() + bottomUp);
     overlay->setScale(overlayScale);
-    stretchAcrossScreen(strip);
+    extendAcrossScreen(strip);
 
     animationIn();
     AdsManager::getInstance()->showMobileCoreStickeez();

@@ -5,14 +5,6 @@
 
 using namespace stage;
 
-void stretchAcrossScreen(Node* band) {
-    if (!band || !band->getParent()) return;
-    const Rect screen = visibleRectIn(band->getParent());
-    const float height = band->getContentSize().height * band->getScaleY();
-    const float bottom = band->getPositionY() - band->getAnchorPoint().y * height;
-    extendToCover(band, Rect(screen.getMinX(), bottom, screen.size.width, height), Cover::Stretch);
-}
-
 void raiseToScreenTop(Node* picture) {
     if (!picture || !picture->getParent()) return;
     Director* director = Director::getInstance();

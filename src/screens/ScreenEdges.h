@@ -7,11 +7,6 @@ namespace stage {
 class Node;
 }
 
-// Widens a band (a sprite, unrotated, whose parent is placed where it is shown) to the full
-// width of the screen, keeping its height and its place. A band that spans it already is left
-// as it is.
-void stretchAcrossScreen(stage::Node* band);
-
 // Raises a picture whose top edge belongs at the top of the screen (a heading band) on screens
 // whose safe rectangle reaches above the canvas (taller than 16:9): by as much as it reaches,
 // so that the picture keeps the place under the top edge it has at 16:9. Elsewhere it stays as

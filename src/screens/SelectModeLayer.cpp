@@ -120,7 +120,7 @@ bool SelectModeLayer::init() {
     heading->setPositionY(heading->getPositionY() - band.headingDown);
     raiseToScreenTop(heading);
     strip->setPositionY(strip->getPositionY() + band.stripUp);
-    stretchAcrossScreen(strip);
+    extendAcrossScreen(strip);
     classic->setScale(band.buttonScale);
     challenge->setScale(band.buttonScale);
     back->setPosition(back->getPosition() + band.backBy);

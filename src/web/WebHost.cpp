@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "host/KeyMapping.h"
+#include "host/ScreenCover.h"
 #include "platform/Application.h"
 #include "platform/AudioEngine.h"
 #include "platform/Director.h"
@@ -41,6 +42,14 @@ EM_JS(void, tellExitGame, (), {
 
 EM_JS(double, viewportWidth, (), { return window.innerWidth || document.documentElement.clientWidth || 0; });
 EM_JS(double, viewportHeight, (), { return window.innerHeight || document.documentElement.clientHeight || 0; });
+// One of the viewport's safe-area insets in CSS pixels (0 left, 1 top, 2 right, 3 bottom), as
+// the page measured them; 0 without.
+EM_JS(double, viewportInset, (int side), {
+    var s = Module.safeAreaInsets;
+    if (!s) return 0;
+    var v = [s.left, s.top, s.right, s.bottom][side];
+    return typeof v === 'number' && isFinite(v) && v > 0 ? v : 0;
+});
 
 // Places the canvas (CSS pixels); its inline style wins over the page's sheet.
 EM_JS(void, styleCanvas, (double left, double top, double width, double height), {
@@ -85,6 +94,18 @@ void backingSize(double cssWidth, double cssHeight, double pixelRatio, int& widt
     height = std::max(1, static_cast<int>(std::lround(cssHeight * pixelRatio)));
 }
 
+Insets canvasInsets(const CanvasPlace& place, double viewportWidth, double viewportHeight, const Insets& viewport,
+                    int backingWidth, int backingHeight) {
+    const double kx = place.width > 0 ? backingWidth / place.width : 0;
+    const double ky = place.height > 0 ? backingHeight / place.height : 0;
+    Insets in;
+    in.left = std::max(0.0, viewport.left - place.left) * kx;
+    in.right = std::max(0.0, place.left + place.width - (viewportWidth - viewport.right)) * kx;
+    in.top = std::max(0.0, viewport.top - place.top) * ky;
+    in.bottom = std::max(0.0, place.top + place.height - (viewportHeight - viewport.bottom)) * ky;
+    return in;
+}
+
 WebHost* WebHost::instance() { return s_instance; }
 
 WebHost::WebHost() { s_instance = this; }
@@ -105,26 +126,42 @@ WebHost::~WebHost() {
 void WebHost::followCanvas() {
     const double vw = viewportWidth(), vh = viewportHeight();
     const double ratio = emscripten_get_device_pixel_ratio();
-    if (vw == m_viewWidth && vh == m_viewHeight && ratio == m_ratio && m_width > 0) return;
+    const Insets viewInsets{viewportInset(0), viewportInset(1), viewportInset(2), viewportInset(3)};
+    if (vw == m_viewWidth && vh == m_viewHeight && ratio == m_ratio && viewInsets == m_viewInsets && m_width > 0)
+        return;
     m_viewWidth = vw;
     m_viewHeight = vh;
     m_ratio = ratio;
+    m_viewInsets = viewInsets;
     const CanvasPlace place = placeCanvas(vw, vh);
     styleCanvas(place.left, place.top, place.width, place.height);
     int w, h;
     backingSize(place.width, place.height, ratio, w, h);
-    if (w == m_width && h == m_height) return;
+    const Insets insets = canvasInsets(place, vw, vh, viewInsets, w, h);
+    const bool resized = w != m_width || h != m_height;
+    if (!resized && insets == m_insets) return;
     m_width = w;
     m_height = h;
+    m_insets = insets;
     if (!m_window) return;
-    SDL_SetWindowSize(m_window, w, h);
-    emscripten_set_canvas_element_size("#canvas", w, h);
-    if (m_renderer) m_renderer->resize(w, h);
-    // Screens read the shape of the frame when they are built; the view follows the canvas.
+    if (resized) {
+        SDL_SetWindowSize(m_window, w, h);
+        emscripten_set_canvas_element_size("#canvas", w, h);
+        if (m_renderer) m_renderer->resize(w, h);
+    }
+    const stage::Rect before = stage::Director::getInstance()->getVisibleRect();
+    // The insets reach the view before the game's launch and before the design resolution is
+    // set again, so both lay the canvas out in the safe rectangle.
+    stage::GLView::getInstance()->setSafeAreaInsets(static_cast<float>(insets.left), static_cast<float>(insets.top),
+                                                    static_cast<float>(insets.right),
+                                                    static_cast<float>(insets.bottom));
+    // Screens read the shape of the frame when they are built; the view follows the canvas,
+    // and what covered the whole canvas before covers it again.
     if (stage::GLView* view = stage::Director::getInstance()->getOpenGLView()) {
         view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
         view->setDesignResolutionSize(static_cast<float>(kDesignWidth), static_cast<float>(kDesignHeight),
                                       stage::ResolutionPolicy::NoBorder);
+        host::keepCoveringScreen(before);
     }
 }
 

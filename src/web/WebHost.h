@@ -4,9 +4,11 @@
 // mouse into one), the keyboard into the game's keys as the desktop does, and a hidden page
 // into the game's background.
 //
-// The canvas: it fills the viewport when the viewport stands upright; a viewport lying on its
-// side gets an upright canvas in its middle, between bars. Its backing store is its CSS size
-// times the device's pixel ratio, and the game draws all of it.
+// The canvas: it fills the viewport when the viewport stands upright, whatever its shape; a
+// viewport lying on its side gets an upright canvas in its middle, between bars. Its backing
+// store is its CSS size times the device's pixel ratio, and the game draws all of it. The page
+// reads the safe-area insets (Module.safeAreaInsets, see shell.js); the host hands the view
+// the backing store's size and those insets, and the view's rule does the rest (GLView.h).
 #pragma once
 
 #include <memory>
@@ -33,6 +35,18 @@ CanvasPlace placeCanvas(double viewportWidth, double viewportHeight);
 
 // The backing store's size for a CSS size and a pixel ratio (at least one pixel each way).
 void backingSize(double cssWidth, double cssHeight, double pixelRatio, int& width, int& height);
+
+// Safe-area insets: the edges of a screen or canvas under a notch, rounded corners or a
+// gesture bar.
+struct Insets {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Insets&) const = default;
+};
+
+// The viewport's insets (CSS pixels) as insets of the canvas placed in it, in pixels of its
+// backing store: only the part of an inset that reaches over the canvas counts.
+Insets canvasInsets(const CanvasPlace& place, double viewportWidth, double viewportHeight, const Insets& viewport,
+                    int backingWidth, int backingHeight);
 
 class WebHost {
 public:
@@ -76,7 +90,9 @@ private:
     bool m_exitTold = false;
     long m_frames = 0;
     int m_width = 0, m_height = 0;                 // the backing store
+    Insets m_insets;                               // of the canvas, backing pixels, as the view has them
     double m_ratio = 0, m_viewWidth = 0, m_viewHeight = 0;   // what the canvas was sized for
+    Insets m_viewInsets;                           // the viewport's, CSS pixels
 };
 
 }  // namespace web

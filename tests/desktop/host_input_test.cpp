@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -239,6 +240,41 @@ TEST_F(HostInputTest, size_and_place_are_saved_under_the_desktop_keys_not_the_fu
     EXPECT_EQ(store->getIntegerForKey(desktop::kWindowXKey, 0), 25);
     EXPECT_EQ(store->getIntegerForKey(desktop::kWindowYKey, 0), 35);
     EXPECT_EQ(std::string(desktop::kWindowWidthKey).rfind("desktop_", 0), 0u);
+}
+
+namespace {
+
+// Whether a visible picture of the subtree covers the whole area (design points).
+bool somePictureCovers(const Node* node, const Rect& area) {
+    if (!node->isVisible()) return false;
+    if (dynamic_cast<const Sprite*>(node) && node->getRotation() == 0) {
+        const Size size = node->getContentSize();
+        const Vec2 a = node->convertToWorldSpace({0, 0}), b = node->convertToWorldSpace({size.width, size.height});
+        if (std::min(a.x, b.x) <= area.getMinX() + 0.5f && std::max(a.x, b.x) >= area.getMaxX() - 0.5f &&
+            std::min(a.y, b.y) <= area.getMinY() + 0.5f && std::max(a.y, b.y) >= area.getMaxY() - 0.5f)
+            return true;
+    }
+    for (const Node* child : node->getChildren())
+        if (somePictureCovers(child, area)) return true;
+    return false;
+}
+
+}  // namespace
+
+// The title is built for the window's first shape; dragged taller or to a square, the window
+// still shows the title's background at every edge, no bars.
+TEST_F(HostInputTest, a_window_dragged_to_another_shape_shows_no_bars) {
+    ASSERT_NE(open(), nullptr);
+    m_host->frames(60);
+    for (auto [w, h] : {std::pair{432, 960}, std::pair{760, 760}, std::pair{400, 933}, std::pair{540, 960}}) {
+        SDL_SetWindowSize(m_host->window(), w, h);
+        m_host->pumpEvents();
+        m_host->frames(1);
+        const Rect visible = Director::getInstance()->getVisibleRect();
+        EXPECT_TRUE(somePictureCovers(Director::getInstance()->getRunningScene(), visible))
+            << w << "x" << h << ": nothing covers (" << visible.getMinX() << ", " << visible.getMinY() << ") - ("
+            << visible.getMaxX() << ", " << visible.getMaxY() << ")";
+    }
 }
 
 TEST_F(HostInputTest, f11_and_any_window_shape_keep_the_picture_unstretched) {

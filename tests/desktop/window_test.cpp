@@ -120,3 +120,43 @@ TEST_F(WindowTest, plays_in_a_window_hides_restores_clicks_and_quits) {
     ASSERT_TRUE(WIFEXITED(status)) << readWhole(dir.path / "game.err");
     EXPECT_EQ(WEXITSTATUS(status), 0) << readWhole(dir.path / "game.err");
 }
+
+// A picture cut to half its bytes, on each drawing path of the window: one line naming it, and
+// the title plays on (its music starts) and the window ends on SIGTERM as usual. SDL_image's
+// PNG reader, which the accelerated path once used, spun for ever on such a file.
+TEST_F(WindowTest, a_damaged_picture_is_one_line_on_every_drawing_path) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+    std::string display = startDisplay();
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const fs::path assets = dir.path / "assets";
+    fs::copy(QUORRIN_ASSET_DIR, assets, fs::copy_options::recursive);
+    const fs::path cut = assets / "gfx" / "DotImageColor.png";
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    for (const char* renderer : {"gpu", "software"}) {
+        SCOPED_TRACE(renderer);
+        const fs::path log = dir.path / (std::string(renderer) + "-audio.log");
+        const fs::path err = dir.path / (std::string(renderer) + ".err");
+        m_game = startProgram({QUORRIN_EXECUTABLE, "--size", "360x640", "--audio-log", log.string()},
+                              {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                               "ASAN_OPTIONS=detect_leaks=0", std::string("QUORRIN_RENDERER=") + renderer,
+                               "QUORRIN_ASSETS=" + assets.string(),
+                               "QUORRIN_DATA_DIR=" + (dir.path / "data").string()},
+                              dir.path, dir.path / "game.out", err);
+        ASSERT_GT(m_game, 0);
+        EXPECT_TRUE(waitFor(log, " music sfx/TitleTheme.mp3", 30)) << readWhole(err).substr(0, 2000);
+        kill(m_game, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 200 && waitpid(m_game, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const bool ended = waitpid(m_game, &status, WNOHANG) != 0 || WIFEXITED(status);
+        EXPECT_TRUE(ended) << "still running 10 s after SIGTERM";
+        if (!ended) kill(m_game, SIGKILL), waitpid(m_game, &status, 0);
+        m_game = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string said = readWhole(err);
+        size_t lines = 0;
+        for (size_t at = said.find("DotImageColor"); at != std::string::npos; at = said.find("DotImageColor", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << said.substr(0, 2000);
+    }
+}

@@ -117,6 +117,7 @@ struct PngKind {
     int bitDepth;
     bool interlaced;
     int transparency;  // 0 none, 1 one clear entry or colour, 2 graded
+    bool pastPalette = false;  // palette pixels also use indices the palette does not have
 };
 
 // A sample of channel c at (x, y), of the given bit depth: a pattern that meets every level
@@ -141,6 +142,7 @@ bool writePngRows(std::FILE* f, const PngKind& kind, int w, int h, std::vector<p
         return false;
     }
     png_init_io(png, f);
+    png_set_check_for_invalid_index(png, 0);  // pictures with indices past the palette are wanted too
     png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), kind.bitDepth, kind.colourType,
                  kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -183,7 +185,8 @@ void writePng(const std::string& path, const PngKind& kind, int w, int h) {
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < channels; ++c) {
                 unsigned v = sampleAt(x, y, c, kind.bitDepth);
-                if (kind.colourType == PNG_COLOR_TYPE_PALETTE) v = unsigned(x + y * 3) % unsigned(entries);
+                if (kind.colourType == PNG_COLOR_TYPE_PALETTE)
+                    v = unsigned(x + y * 3) % unsigned(kind.pastPalette ? std::min(256, 1 << kind.bitDepth) : entries);
                 png_byte* at = &data[size_t(y)][size_t((x * channels + c) * bytesPerSample)];
                 if (bytesPerSample == 2) {
                     at[0] = png_byte(v >> 8);
@@ -340,6 +343,11 @@ TEST_F(DecodeTest, PngKindsDecodeAsTheGeneralPathDoes) {
         {{"interlaced rgb 16-bit", PNG_COLOR_TYPE_RGB, 16, true, 0}, true},
         {{"interlaced grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, true, 0}, true},
         {{"interlaced palette, one clear entry", PNG_COLOR_TYPE_PALETTE, 4, true, 1}, true},
+        // Indices past the palette: clear where SDL_image keeps a palette, black where it expands.
+        {{"palette, indices past it", PNG_COLOR_TYPE_PALETTE, 8, false, 0, true}, true},
+        {{"palette 4-bit, one clear entry, indices past it", PNG_COLOR_TYPE_PALETTE, 4, false, 1, true}, true},
+        {{"palette, graded alpha, indices past it", PNG_COLOR_TYPE_PALETTE, 8, false, 2, true}, true},
+        {{"interlaced palette 4-bit, indices past it", PNG_COLOR_TYPE_PALETTE, 4, true, 0, true}, true},
     };
     const int sizes[][2] = {{37, 23}, {1, 1}, {3, 9}};
     int n = 0;

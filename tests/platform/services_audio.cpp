@@ -1,6 +1,7 @@
 // The audio engine without a device: its log and its playing state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -288,4 +289,26 @@ TEST_F(AudioTest, effects_at_rest_are_let_go_and_decoded_again_without_the_disk)
     audio->releaseEffectsNotPlayedSince(director->getTotalTime() + 1);
     EXPECT_EQ(audio->decodedEffectCount(), 0u);
     audio->closeDevice();
+}
+
+// With no sound card, ALSA's own library prints lines of its own for every device it tries;
+// only the game's one line says there is no sound.
+TEST_F(AudioTest, no_sound_card_gives_only_the_games_line) {
+    if (access("/dev/snd", F_OK) == 0) GTEST_SKIP() << "this machine has sound devices";
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const bool opened = audio->openDevice();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+    if (opened) {
+        AudioEngine::destroyInstance();
+        GTEST_SKIP() << "ALSA opened a device";
+    }
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    EXPECT_EQ(out.rfind("No audio device (", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n') + std::count(err.begin(), err.end(), '\n'), 1) << out << err;
 }

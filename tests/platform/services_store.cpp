@@ -172,9 +172,9 @@ TEST_F(StoreTest, unreadable_files_are_moved_aside_and_play_goes_on) {
         fs::remove(file());
         fs::remove(m_dir / "settings.db.corrupt");
         writeFile(file(), bytes);
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         UserDefault* store = UserDefault::getInstance();
-        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string out = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(countLines(out), 1) << out;
         EXPECT_NE(out.find("settings.db.corrupt"), std::string::npos) << out;
         EXPECT_EQ(readFile(m_dir / "settings.db.corrupt"), bytes);
@@ -190,9 +190,9 @@ TEST_F(StoreTest, a_store_of_another_shape_is_moved_aside) {
     ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE settings(name TEXT, amount REAL)", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     UserDefault* store = UserDefault::getInstance();
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(countLines(out), 1) << out;
     EXPECT_TRUE(fs::exists(m_dir / "settings.db.corrupt"));
     store->setIntegerForKey("a", 1);
@@ -202,9 +202,9 @@ TEST_F(StoreTest, a_store_of_another_shape_is_moved_aside) {
 TEST_F(StoreTest, a_second_damaged_file_keeps_the_first_one_set_aside) {
     writeFile(m_dir / "settings.db.corrupt", "first");
     writeFile(file(), "second, also broken");
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(UserDefault::getInstance()->isPersistent());
-    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(readFile(m_dir / "settings.db.corrupt"), "first");
     EXPECT_EQ(readFile(m_dir / "settings.db.corrupt.1"), "second, also broken");
 }
@@ -212,9 +212,9 @@ TEST_F(StoreTest, a_second_damaged_file_keeps_the_first_one_set_aside) {
 TEST_F(StoreTest, a_folder_that_cannot_be_made_keeps_values_in_memory) {
     writeFile(m_dir / "plain-file", "x");
     UserDefault::setDataDir((m_dir / "plain-file" / "quorrin").string());
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     UserDefault* store = UserDefault::getInstance();
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(countLines(out), 1) << out;
     EXPECT_FALSE(store->isPersistent());
     EXPECT_EQ(store->getIntegerForKey("k", 3), 3);
@@ -223,9 +223,9 @@ TEST_F(StoreTest, a_folder_that_cannot_be_made_keeps_values_in_memory) {
     EXPECT_EQ(store->getIntegerForKey("k", 3), 30);
     EXPECT_TRUE(store->getBoolForKey("b", false));
     // Kept for this run only.
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(reopen()->getIntegerForKey("k", 3), 3);
-    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(StoreTest, a_write_protected_folder_reads_what_is_there_and_keeps_new_values_in_memory) {
@@ -239,9 +239,9 @@ TEST_F(StoreTest, a_write_protected_folder_reads_what_is_there_and_keeps_new_val
     sqlite3_close(db);
     fs::permissions(file(), fs::perms::owner_read, fs::perm_options::replace);
     fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     UserDefault* store = UserDefault::getInstance();
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(countLines(out), 1) << out;
     EXPECT_FALSE(store->isPersistent());
     EXPECT_EQ(store->getIntegerForKey("highScore1", 0), 77);
@@ -319,7 +319,7 @@ TEST_F(StoreTest, a_store_locked_by_another_program_takes_the_sets_once_it_is_fr
     ASSERT_TRUE(store->flush());
     commits = 0;
 
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     {
         StoreLock other(file().string(), "BEGIN IMMEDIATE; INSERT INTO settings VALUES('theirs', 1)");
         ASSERT_TRUE(other.held());
@@ -334,7 +334,7 @@ TEST_F(StoreTest, a_store_locked_by_another_program_takes_the_sets_once_it_is_fr
         EXPECT_EQ(fileValues(file()).count("best"), 0u);
     }
     EXPECT_TRUE(store->flush());
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = ::testing::internal::GetCapturedStderr();
     UserDefault::setCommitListener(nullptr);
     EXPECT_EQ(commits, 10);
     EXPECT_EQ(countLines(out), 1) << out;
@@ -353,15 +353,18 @@ TEST_F(StoreTest, a_failing_file_is_reported_once_and_tried_again_until_it_takes
     ASSERT_TRUE(store->flush());
     ASSERT_TRUE(execute(file(), "CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN "
                                 "SELECT RAISE(ABORT, 'refused'); END"));
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     for (int i = 1; i <= 3; ++i) store->setIntegerForKey(("k" + std::to_string(i)).c_str(), i);
     EXPECT_EQ(store->getIntegerForKey("k3", 0), 3);
     EXPECT_FALSE(store->flush());
+    EXPECT_FALSE(store->keepsChanges());
     ASSERT_TRUE(execute(file(), "DROP TRIGGER refuse"));
     EXPECT_TRUE(store->flush());
-    std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(countLines(out), 1) << out;
+    EXPECT_TRUE(store->keepsChanges());
+    std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countLines(out), 2) << out;
     EXPECT_NE(out.find("could not be written"), std::string::npos) << out;
+    EXPECT_NE(out.find("takes changes again"), std::string::npos) << out;
     const auto values = fileValues(file());
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(values.at("k" + std::to_string(i)), i);
 }
@@ -394,9 +397,9 @@ TEST_F(StoreTest, a_store_held_exclusively_by_another_program_is_reported_in_use
         UserDefault::destroyInstance();
         StoreLock other(file().string(), c.sql);
         ASSERT_TRUE(other.held()) << c.how;
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         UserDefault* store = UserDefault::getInstance();
-        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string out = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(countLines(out), 1) << c.how << ": " << out;
         EXPECT_NE(out.find("in use by another program"), std::string::npos) << c.how << ": " << out;
         EXPECT_EQ(out.find("cannot be written"), std::string::npos) << c.how << ": " << out;
@@ -432,7 +435,7 @@ TEST_F(StoreTest, a_store_in_a_read_only_place_is_read) {
         } else if (chmod(m_dir.c_str(), 0555) != 0) {
             _exit(77);
         }
-        if (!freopen(out.c_str(), "w", stdout)) _exit(78);
+        if (!freopen(out.c_str(), "w", stderr)) _exit(78);
         UserDefault* readOnly = UserDefault::getInstance();
         int code = 0;
         if (readOnly->isPersistent()) code |= 1;
@@ -440,7 +443,7 @@ TEST_F(StoreTest, a_store_in_a_read_only_place_is_read) {
         if (readOnly->getBoolForKey("music", true)) code |= 4;
         readOnly->setIntegerForKey("highScore1", 78);
         if (readOnly->getIntegerForKey("highScore1", 0) != 78) code |= 8;
-        fflush(stdout);
+        fflush(stderr);
         _exit(code);
     }
     int status = 0;

@@ -1,5 +1,7 @@
 // The world select screen and the level grid: paths, locks, stars, totals and screen shapes.
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "play/GamePlayLayer.h"
@@ -144,6 +146,13 @@ TEST_F(AdventureTest, back_keys_lead_from_grid_to_worlds_to_title) {
     EXPECT_NE(running<NewGameScene>(), nullptr);
 }
 
+// A node's content box in design points.
+Rect boxOf(const Node* node) {
+    const Size size = node->getContentSize();
+    const Vec2 a = node->convertToWorldSpace(Vec2(0, 0)), b = node->convertToWorldSpace(Vec2(size.width, size.height));
+    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
 struct ShapeCase {
     int w, h;
     float scale;
@@ -161,6 +170,45 @@ TEST_P(AdventureShapeTest, grid_follows_the_shape_of_the_screen) {
     EXPECT_FLOAT_EQ(first->getScale(), c.scale);
     EXPECT_FLOAT_EQ(first->getPositionX(), c.level1.x);
     EXPECT_FLOAT_EQ(first->getPositionY(), c.level1.y);
+}
+
+// Totals of any length stand inside the strip, and neither runs into the back button; the totals
+// the strip was made for (up to three digits) leave it as it was.
+TEST_P(AdventureShapeTest, total_stands_inside_its_strip_clear_of_the_back_button) {
+    const ShapeCase& shape = GetParam();
+    launch(shape.w, shape.h);
+    const int totals[] = {0, 150, 999, 1000, 12345, 123456, 9999999, INT_MAX};
+    for (int value : totals) {
+        SCOPED_TRACE(value);
+        UserDefault::getInstance()->setIntegerForKey("sd_vantreolite_data_gameplay_adventure_levelscore11", value);
+        openGrid(1);
+        AdventureLayer* grid = running<AdventureScene>()->getLayer();
+        Label* total = nullptr;
+        for (Node* child : grid->getChildren())
+            if (auto* label = dynamic_cast<Label*>(child)) total = label;
+        ASSERT_NE(total, nullptr);
+        ASSERT_EQ(total->getString(), "Total Score: " + std::to_string(value));
+        const std::vector<Sprite*> dots = spritesOf(grid, "DotImageColor.png");
+        ASSERT_EQ(dots.size(), 3u);  // the tint, the strip, the bottom bar
+        Sprite* strip = dots[1];
+        Node* back = nullptr;
+        for (Node* child : grid->getChildren()) {
+            auto* menu = dynamic_cast<Menu*>(child);
+            auto* item = menu ? dynamic_cast<MenuItemSprite*>(menu->getChildren().front()) : nullptr;
+            if (item && !spritesOf(item, "Buttons.png").empty()) back = item;
+        }
+        ASSERT_NE(back, nullptr);
+
+        const Rect text = boxOf(total), band = boxOf(strip), button = boxOf(back);
+        EXPECT_GE(text.getMinX(), band.getMinX() + 4) << "the label from " << text.getMinX() << ", the strip from "
+                                                      << band.getMinX();
+        EXPECT_LE(text.getMaxX(), band.getMaxX());
+        EXPECT_GE(band.getMinX(), button.getMaxX()) << "the strip from " << band.getMinX() << ", the back button to "
+                                                    << button.getMaxX();
+        if (value <= 999) {
+            EXPECT_FLOAT_EQ(strip->getScaleX(), 400);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, AdventureShapeTest,

@@ -222,27 +222,28 @@ bool captionYellow(const Color4B& c) { return c.r > 180 && c.g > 140 && c.b < 13
 // The light rim of a number well.
 bool wellRim(const Color4B& c) { return c.g > 140 && c.b > 180; }
 
-// Once the bonus line has come to rest on the score row, it keeps clear of the SCORE caption and
-// of the count beside it, for the longest bonus texts and totals the levels give.
-TEST_F(ResultsTest, bonus_line_rests_clear_of_the_caption_and_the_count) {
-    struct Case { int level; const char* bonus; const char* count; };
+// Once the bonus line has come to rest on the score row, it keeps clear of the SCORE caption, of
+// the score well's rim and of the count inside it, for the longest bonus texts and totals the
+// levels give.
+TEST_F(ResultsTest, bonus_line_rests_clear_of_the_caption_the_well_and_the_count) {
+    struct Case { int level; int remain; const char* count; };
     const Case cases[] = {
-        {3, "Time Remain: 12", "490"}, {7, "Blocks left: 17", "340"},
-        {3, "Time Remain: 271", "5867"}, {7, "Blocks left: 163", "3585"},
+        {3, 12, "490"}, {7, 17, "340"}, {7, 3, "290"},
+        {3, 271, "5867"}, {7, 163, "3585"},
     };
     FrameRestored restored;
     for (const Shape& shape : kShapes) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) + " " + c.bonus);
+            SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) + " level " +
+                         std::to_string(c.level) + ", " + std::to_string(c.remain) + " left");
             frameOf(shape);
             newHost();
             chooseLevel(1, c.level);
-            finish(250, 200, 1);
-            wait(1.0f + 3.6f);  // the bonus line arrives 3.5 s after the reset and counts down
+            finish(250, c.remain, 1);
+            wait(3.6f);  // the bonus line arrives 3.5 s after the reset and counts down
             Label* bonus = static_cast<Label*>(panelChild(21));
             Label* count = static_cast<Label*>(panelChild(3));
             ASSERT_EQ(bonus->getPositionY(), 540);
-            bonus->setString(c.bonus);
             count->setString(c.count);
             support::FrameInk ink;
             const support::PixelBox line = ink.inkOf(bonus), digits = ink.inkOf(count);
@@ -251,12 +252,14 @@ TEST_F(ResultsTest, bonus_line_rests_clear_of_the_caption_and_the_count) {
             ASSERT_FALSE(digits.empty());
             EXPECT_LE(line.right + margin, digits.left) << "bonus " << line << " count " << digits;
 
-            // the art under the line and around it, with the texts hidden: no caption there
+            // the art under the line and around it, with the texts hidden: no caption, no rim
             for (int tag : {2, 3, 21}) panelChild(tag)->setVisible(false);
             const support::PixelBox around = line.grown(margin);
             const std::vector<Color4B> art = ink.grab(around);
-            const long yellow = std::count_if(art.begin(), art.end(), captionYellow);
-            EXPECT_EQ(yellow, 0) << "caption pixels around the bonus line " << around;
+            EXPECT_EQ(std::count_if(art.begin(), art.end(), captionYellow), 0)
+                << "caption pixels around the bonus line " << around;
+            EXPECT_EQ(std::count_if(art.begin(), art.end(), wellRim), 0)
+                << "the well's rim around the bonus line " << around;
             for (int tag : {2, 3}) panelChild(tag)->setVisible(true);
             popup()->exit();
         }

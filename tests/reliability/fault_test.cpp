@@ -178,11 +178,13 @@ TEST_F(FaultTest, a_settings_file_that_is_not_a_regular_file_is_refused_and_play
         if (c.pipe) ASSERT_EQ(mkfifo((m_data / c.file).c_str(), 0644), 0);
         else fs::create_directories(m_data / c.file);
         GameRun run = game({}, {}, Folder::Writable);
-        ASSERT_EQ(run.status, 0) << "(-1: it hung and was killed) " << run.out << run.err;
+        // The first game's help flag cannot be saved: the run says so at its end and fails.
+        ASSERT_EQ(run.status, 1) << "(-1: it hung and was killed) " << run.out << run.err;
         EXPECT_TRUE(reachedAGame(run)) << run.audio;
         const std::vector<std::string> said = linesWith(run.out + run.err, "settings.db");
-        ASSERT_EQ(said.size(), 1u) << run.out << run.err;
+        ASSERT_EQ(said.size(), 2u) << run.out << run.err;
         EXPECT_NE(said[0].find("not a regular file"), std::string::npos) << said[0];
+        EXPECT_NE(said[1].find("could not be saved"), std::string::npos) << said[1];
         struct stat st;
         ASSERT_EQ(stat((m_data / c.file).c_str(), &st), 0);
         EXPECT_EQ(c.pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true) << "left as it was";

@@ -4,6 +4,7 @@
 // carries on with a copy of this process's memory.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -40,6 +41,7 @@ public:
         close(ready[1]);
         close(hold[0]);
         m_release = hold[1];
+        fcntl(m_release, F_SETFD, FD_CLOEXEC);     // a program started meanwhile must not hold it open
         char answer = 'n';
         if (m_child > 0 && read(ready[0], &answer, 1) == 1) m_held = answer == 'y';
         close(ready[0]);

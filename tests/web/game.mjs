@@ -61,6 +61,31 @@ export class Game {
     await this.page.waitFor(`Module._quorrin_frames() >= ${start + n}`, timeoutMs, `${n} frames after frame ${start}`);
   }
 
+  // How the view lays the game out (the page's quorrin_view_layout): frame and insets in
+  // backing pixels, scale, canvas origin, visible and safe rectangles and the boxes of the
+  // running scene's texts, buttons and pictures in design points ([left, bottom, right, top]).
+  async layout() {
+    return JSON.parse(await this.page.evaluate('UTF8ToString(Module._quorrin_view_layout())'));
+  }
+
+  // A design point in CSS pixels by the view's own mapping (the canvas fills the viewport).
+  cssOf(layout, point) {
+    const k = this.page.width / layout.frame[0];
+    return {
+      x: (layout.origin[0] + point.x * layout.scale) * k,
+      y: (layout.origin[1] + (DESIGN.height - point.y) * layout.scale) * k,
+      scale: layout.scale * k,
+    };
+  }
+
+  // A tap at a CSS point (as tap() does for a design point).
+  async tapCss(p, { id = 1, settle = true } = {}) {
+    await this.page.touch('touchStart', [{ x: p.x, y: p.y, id }]);
+    await this.waitFrames(2);
+    await this.page.touch('touchEnd', []);
+    if (settle) await this.waitFrames(2);
+  }
+
   // The audio engine's request log, one request a line.
   async audioLog() {
     const text = await this.page.evaluate(`(() => {

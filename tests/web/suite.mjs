@@ -115,6 +115,177 @@ async function closeFirstHelp(game, mark) {
   await game.waitFrames(10);
 }
 
+// Phones of today: a 20:9 screen at a fractional pixel ratio (its backing store is the
+// 1082 x 2402 of the native shape tests), and a 19.5:9 one with a notch and a gesture bar. The
+// insets are emulated through the DevTools protocol, and the page reads them through
+// env(safe-area-inset-*) as it does on the phone.
+const PHONES = [
+  { name: '412x915-dpr2.625', width: 412, height: 915, dpr: 2.625, insets: { left: 0, top: 0, right: 0, bottom: 0 } },
+  { name: '390x844-dpr3-notch', width: 390, height: 844, dpr: 3, insets: { left: 0, top: 47, right: 0, bottom: 34 } },
+];
+
+const centre = (box) => ({ x: (box[0] + box[2]) / 2, y: (box[1] + box[3]) / 2 });
+const boxText = (b) => `(${b.map((v) => Math.round(v)).join(', ')})`;
+
+// Every text and every button of the running scene that is on screen at all (a board parked
+// past the edge between its slides is not) inside the safe rectangle (design points), and,
+// mapped to the page by the view's own scale and origin, inside the viewport less the insets
+// the phone has: nothing cut, nothing under a notch or a gesture bar. `needed` names pictures
+// of buttons that must be among them.
+function expectWhole(ctx, game, layout, phone, what, shot, needed = []) {
+  const { width, height } = phone, inset = phone.insets, slack = 0.5;
+  const [sx0, sy0, sx1, sy1] = layout.safe, [vx0, vy0, vx1, vy1] = layout.visible;
+  const shown = (box) => box[2] > vx0 && box[0] < vx1 && box[3] > vy0 && box[1] < vy1;
+  const items = [...layout.texts.map((t) => ({ name: `"${t.text}"`, box: t.box })),
+    ...layout.buttons.map((b) => ({ name: `button ${b.picture}`, box: b.box }))].filter((item) => shown(item.box));
+  for (const picture of needed)
+    ctx.expect(items.some((item) => item.name.endsWith(picture)), `${what}: no button of ${picture} on screen; the page's layout lists ${items.map((i) => i.name).join(', ')}`, shot);
+  for (const item of items) {
+    const [x0, y0, x1, y1] = item.box;
+    ctx.expect(x0 >= sx0 - slack && x1 <= sx1 + slack && y0 >= sy0 - slack && y1 <= sy1 + slack,
+      `${what}: ${item.name} at ${boxText(item.box)} is not inside the safe rectangle ${boxText(layout.safe)}`, shot);
+    const a = game.cssOf(layout, { x: x0, y: y1 }), b = game.cssOf(layout, { x: x1, y: y0 });
+    ctx.expect(a.x >= inset.left - slack && b.x <= width - inset.right + slack && a.y >= inset.top - slack && b.y <= height - inset.bottom + slack,
+      `${what}: ${item.name} lies at CSS (${a.x.toFixed(1)}, ${a.y.toFixed(1)}) - (${b.x.toFixed(1)}, ${b.y.toFixed(1)}), not inside the ${width} x ${height} viewport clear of its insets ${JSON.stringify(inset)}`, shot);
+  }
+}
+
+// The screen drawn to every edge: a strip along each edge of the screenshot is not the black
+// the canvas shows where nothing is drawn (a bar).
+function expectNoBars(ctx, picture, what, shot) {
+  const t = 3, { width: w, height: h } = picture;
+  const strips = { top: [0, 0, w, t], bottom: [0, h - t, w, t], left: [0, 0, t, h], right: [w - t, 0, t, h] };
+  for (const [edge, [x, y, sw, sh]] of Object.entries(strips)) {
+    const c = meanColour(picture, x, y, sw, sh);
+    ctx.expect(c && Math.max(c[0], c[1], c[2]) > 12, `${what}: the ${edge} edge of the screen is black ${rgb(c)}: a bar where the screen is not drawn`, shot);
+  }
+}
+
+function findButton(layout, picture) {
+  return layout.buttons.find((b) => b.picture.endsWith(picture));
+}
+// One of the play screen's six controls: a cell of the buttons sheet, by its x in the sheet.
+function findControl(layout, sheetX) {
+  return layout.pictures.find((p) => p.picture.endsWith('gfx/Buttons.png') && p.rect[0] === sheetX);
+}
+
+// The title, a Classic game and its results on one phone: each reads whole, and taps at the
+// places the view puts the buttons land on them.
+async function phoneReadsWhole(ctx, phone) {
+  const browser = await ctx.browser();
+  const page = await browser.newPage(phone);
+  ctx.watch(page);
+  await page.send('Emulation.setSafeAreaInsetsOverride', { insets: phone.insets });
+  await page.goto(ctx.url + `?seed=${SEED}`);
+  const game = new Game(page);
+  await game.waitFirstFrame();
+  await game.waitFrames(150);
+
+  // The canvas fills the viewport at the device's density; the page has read the insets and
+  // the view has them in backing pixels.
+  let { bytes, picture } = await game.picture();
+  let shot = await ctx.saveShot('title', bytes);
+  const canvas = await page.evaluate(`(() => { const c = document.getElementById('game'); const r = c.getBoundingClientRect();
+    return { w: c.width, h: c.height, left: r.left, top: r.top, right: r.right, bottom: r.bottom, insets: Module.safeAreaInsets }; })()`);
+  const w = Math.round(phone.width * phone.dpr), h = Math.round(phone.height * phone.dpr);
+  ctx.expect(canvas.w === w && canvas.h === h, `the canvas should hold ${w} x ${h} pixels, holds ${canvas.w} x ${canvas.h}`, shot);
+  ctx.expect(canvas.left <= 0 && canvas.top <= 0 && canvas.right >= phone.width && canvas.bottom >= phone.height,
+    `the canvas should cover the ${phone.width} x ${phone.height} viewport, covers ${JSON.stringify(canvas)}`, shot);
+  ctx.expect(JSON.stringify(canvas.insets) === JSON.stringify(phone.insets),
+    `the page should read the safe-area insets ${JSON.stringify(phone.insets)}, read ${JSON.stringify(canvas.insets)}`, shot);
+  let layout = await game.layout();
+  const expectedInsets = ['left', 'top', 'right', 'bottom'].map((side) => phone.insets[side] * w / phone.width);
+  ctx.expect(layout.frame[0] === w && layout.frame[1] === h && layout.insets.every((v, i) => Math.abs(v - expectedInsets[i]) < 0.01),
+    `the view should have the ${w} x ${h} frame with insets ${expectedInsets.join(', ')}; it has ${layout.frame.join(' x ')} with ${layout.insets.join(', ')}`, shot);
+
+  // The title: whole, drawn to every edge, and its buttons drawn where the view says.
+  expectWhole(ctx, game, layout, phone, 'the title', shot, ['gfx/Menu_Button.png', 'gfx/MenuButton2.png', 'gfx/MoreGame.png']);
+  expectNoBars(ctx, picture, 'the title', shot);
+  const expected = TITLE_BUTTONS.map((b) => expectedButtonColour(ctx.assets, b.sheetY));
+  TITLE_BUTTONS.forEach((b, i) => {
+    const at = samplePoint(b.at), c = game.cssOf(layout, at), k = c.scale * phone.dpr;
+    const seen = meanColour(picture, c.x * phone.dpr - (SAMPLE.w * k) / 2, c.y * phone.dpr - (SAMPLE.h * k) / 2, SAMPLE.w * k, SAMPLE.h * k);
+    ctx.expect(colourDistance(seen, expected[i]) <= 40, `the title's ${b.name} button should show ${rgb(expected[i])} at its place, shows ${rgb(seen)}`, shot);
+  });
+
+  // Play, then Classic on the mode select screen: each tap lands (its click, then the game).
+  let mark = (await game.audioLog()).length;
+  const play = layout.buttons.find((b) => b.box[0] <= AT.titlePlay.x && AT.titlePlay.x <= b.box[2] && b.box[1] <= AT.titlePlay.y && AT.titlePlay.y <= b.box[3]);
+  ctx.expect(play, `the title should have a button at the play button's place ${JSON.stringify(AT.titlePlay)}`, shot);
+  await game.tapCss(game.cssOf(layout, centre(play.box)));
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000).catch((err) => ctx.fail(`a tap on play should land: ${err.message}`, shot));
+  await game.waitFrames(42 + 90);
+  layout = await game.layout();
+  shot = await ctx.saveShot('mode-select', (await game.picture()).bytes);
+  await game.tapCss(game.cssOf(layout, AT.modeClassic));
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000).catch((err) => ctx.fail(`a tap on Classic should land: ${err.message}`, shot));
+
+  // The first game's help opens with play; its close button is where the view says.
+  mark = 1 + await game.waitLog(/^\S+ music sfx\/GamePlayTheme\.mp3/, mark, 15000);
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark);
+  await game.waitFrames(30);
+  layout = await game.layout();
+  shot = await ctx.saveShot('first-help', (await game.picture()).bytes);
+  expectWhole(ctx, game, layout, phone, 'the first game\'s help', shot, ['gfx/OptionCloseButton.png']);
+  const helpClose = findButton(layout, 'gfx/OptionCloseButton.png');
+  ctx.expect(helpClose, 'the help should offer its close button', shot);
+  await game.tapCss(game.cssOf(layout, centre(helpClose.box)));
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000).catch((err) => ctx.fail(`a tap on the help's close button should land: ${err.message}`, shot));
+  await game.waitFrames(20);
+
+  // The Classic game: whole, its six controls inside the safe rectangle, and a finger on the
+  // left control tints it where it is drawn and moves the piece.
+  layout = await game.layout();
+  ({ bytes, picture } = await game.picture());
+  shot = await ctx.saveShot('classic', bytes);
+  expectWhole(ctx, game, layout, phone, 'the Classic game', shot, ['gfx/MenuButton.png', 'gfx/HelpButton.png']);
+  expectNoBars(ctx, picture, 'the Classic game', shot);
+  const controls = [0, 140, 280, 420, 560].map((x) => findControl(layout, x));
+  ctx.expect(controls.every(Boolean), `the play screen should show its controls: ${JSON.stringify(controls.map((c) => c && c.box))}`, shot);
+  for (const c of controls) {
+    const [x0, y0, x1, y1] = c.box, [sx0, sy0, sx1, sy1] = layout.safe;
+    ctx.expect(x0 >= sx0 - 0.5 && x1 <= sx1 + 0.5 && y0 >= sy0 - 0.5 && y1 <= sy1 + 0.5,
+      `the control at ${boxText(c.box)} should lie inside the safe rectangle ${boxText(layout.safe)}`, shot);
+  }
+  const left = game.cssOf(layout, centre(controls[0].box));
+  const cell = controls[0].box[2] - controls[0].box[0];
+  const redness = (pic) => {
+    const k = left.scale * phone.dpr, side = cell * 0.5 * k;
+    const c = meanColour(pic, left.x * phone.dpr - side / 2, left.y * phone.dpr - side / 2, side, side);
+    return c ? c[0] - (c[1] + c[2]) / 2 : 0;
+  };
+  const before = redness(picture);
+  await page.touch('touchStart', [{ x: left.x, y: left.y, id: 1 }]);
+  await game.waitFrames(3);
+  const held = await game.picture();
+  const heldShot = await ctx.saveShot('classic-left-held', held.bytes);
+  await page.touch('touchEnd', []);
+  await game.waitLog(/^\S+ effect sfx\/BrickMove\.ogg/, mark, 5000).catch((err) => ctx.fail(`a finger on the left control should move the piece: ${err.message}`, heldShot));
+  ctx.expect(redness(held.picture) > before + 40, `the left control should turn red under the finger where it is drawn (red over the rest ${before.toFixed(0)} before, ${redness(held.picture).toFixed(0)} held)`, heldShot);
+
+  // Drops until the well overflows; the results slide in and read whole; replay lands.
+  const drop = game.cssOf(layout, centre(controls[4].box));
+  let over = -1;
+  for (let i = 0; i < 80 && over < 0; i++) {
+    await game.tapCss(drop);
+    await game.waitFrames(4);
+    over = (await game.audioLog()).findIndex((line, n) => n >= mark && /^\S+ effect sfx\/Gameover\.ogg/.test(line));
+  }
+  if (over < 0) ctx.fail('dropping piece after piece should end the game', await ctx.saveShot('no-game-over', (await game.picture()).bytes));
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/Move\.ogg/, over, 10000);
+  await game.waitFrames(120);
+  layout = await game.layout();
+  ({ bytes, picture } = await game.picture());
+  shot = await ctx.saveShot('results', bytes);
+  expectWhole(ctx, game, layout, phone, 'the results', shot, ['gfx/OptionCloseButton.png', 'gfx/GameOverButtons.png']);
+  expectNoBars(ctx, picture, 'the results', shot);
+  const replay = layout.buttons.find((b) => b.picture.endsWith('gfx/GameOverButtons.png') && b.box[0] <= 360 && 360 <= b.box[2]);
+  ctx.expect(replay, `the results should offer the replay button: ${JSON.stringify(layout.buttons)}`, shot);
+  await game.tapCss(game.cssOf(layout, centre(replay.box)));
+  mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000).catch((err) => ctx.fail(`a tap on replay should land: ${err.message}`, shot));
+  await game.waitLog(/^\S+ effect sfx\/Ready\.ogg/, mark, 10000).catch((err) => ctx.fail(`replay should start a new game: ${err.message}`, shot));
+}
+
 export const tests = [
   {
     name: 'title-at-each-pixel-ratio',
@@ -144,6 +315,51 @@ export const tests = [
           `at ratio ${dpr} quarter ${i + 1} of the picture should look as at ratio 1 ${rgb(reference[i])}, is ${rgb(c)} (is the whole canvas drawn?)`, shot));
         await browser.close();
       }
+    },
+  },
+  ...PHONES.map((phone) => ({
+    name: `phone-${phone.name}`,
+    about: `a ${phone.width} x ${phone.height} phone at ratio ${phone.dpr}${phone.insets.top ? ` with insets of ${phone.insets.top} px top and ${phone.insets.bottom} px bottom` : ''}: title, Classic and results read whole, taps land`,
+    run: (ctx) => phoneReadsWhole(ctx, phone),
+  })),
+  {
+    name: 'safe-area-follows-the-page',
+    about: 'a viewport made taller keeps the title covered; insets that change with a resize or a turn reach the view',
+    async run(ctx) {
+      const browser = await ctx.browser();
+      const page = await browser.newPage({ width: 360, height: 640, dpr: 2 });
+      ctx.watch(page);
+      await page.goto(ctx.url);
+      const game = new Game(page);
+      await game.waitFirstFrame();
+      await game.waitFrames(100);
+      // The title was built for 16:9; the viewport grows to 20:9 (a browser's bar slides away).
+      await page.emulate({ width: 360, height: 800, dpr: 2 });
+      await page.waitFor(`JSON.parse(UTF8ToString(Module._quorrin_view_layout())).frame[1] === 1600`, 5000, 'the view to follow the taller viewport');
+      await game.waitFrames(2);
+      const tall = await game.layout();
+      const [vx0, vy0, vx1, vy1] = tall.visible;
+      const covering = tall.pictures.filter((p) => p.box[0] <= vx0 + 0.5 && p.box[1] <= vy0 + 0.5 && p.box[2] >= vx1 - 0.5 && p.box[3] >= vy1 - 0.5);
+      const tallShot = await ctx.saveShot('taller', (await game.picture()).bytes);
+      ctx.expect(covering.length > 0, `made taller under the title, some picture should still cover the screen ${boxText(tall.visible)}; none does`, tallShot);
+      const insetsBecome = async (expected, what) => {
+        const text = JSON.stringify(expected);
+        await page.waitFor(`JSON.stringify(JSON.parse(UTF8ToString(Module._quorrin_view_layout())).insets) === ${JSON.stringify(text)}`, 5000, what)
+          .catch(async (err) => ctx.fail(`${what}: ${err.message}; the view has ${JSON.stringify((await game.layout()).insets)}`));
+      };
+      await insetsBecome([0, 0, 0, 0], 'no insets at first');
+      // A notch and a gesture bar appear with a resize (as when a phone's bars change).
+      await page.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34 } });
+      await page.emulate({ width: 390, height: 844, dpr: 2 });
+      await insetsBecome([0, 94, 0, 68], 'the insets after the resize, in backing pixels');
+      // Turned on its side, the notch is at the left, the bar at the bottom: the upright strip in
+      // the middle is clear of the notch and keeps only the bar's height.
+      await page.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: 47, bottom: 21 } });
+      await page.emulate({ width: 844, height: 390, dpr: 2 });
+      await insetsBecome([0, 0, 0, 42], 'the strip\'s insets on its side');
+      const layout = await game.layout();
+      ctx.expect(layout.frame[0] === 2 * Math.floor(390 * 720 / 1280) && layout.frame[1] === 780,
+        `on its side the canvas should be an upright strip of ${2 * Math.floor(390 * 720 / 1280)} x 780 pixels, is ${layout.frame.join(' x ')}`);
     },
   },
   {
@@ -330,6 +546,21 @@ export const tests = [
       }
       const { installabilityErrors } = await page.send('Page.getInstallabilityErrors');
       ctx.expect(installabilityErrors.length === 0, `the page should be installable; the browser says ${JSON.stringify(installabilityErrors)}`);
+    },
+  },
+  {
+    name: 'no-benchmark-in-the-page',
+    about: 'the page players download exports what the page and its tests use, no benchmark',
+    async run(ctx) {
+      const wasm = new WebAssembly.Module(fs.readFileSync(path.join(ctx.dist, 'quorrin.wasm')));
+      const exported = WebAssembly.Module.exports(wasm).map((e) => e.name);
+      const script = fs.readFileSync(path.join(ctx.dist, 'quorrin.js'), 'utf8');
+      ctx.expect(!exported.some((n) => /bench/.test(n)) && !/quorrin_bench/.test(script),
+        `quorrin.wasm and quorrin.js should carry no benchmark; the wasm exports ${exported.filter((n) => /bench/.test(n)).join(', ')}`);
+      const { page } = await openGame(ctx);
+      const seen = await page.evaluate(`['_quorrin_back', '_quorrin_frames', '_quorrin_bench_play_step'].map((f) => typeof Module[f])`);
+      ctx.expect(seen[0] === 'function' && seen[1] === 'function' && seen[2] === 'undefined',
+        `the running page should offer _quorrin_back and _quorrin_frames and no _quorrin_bench_play_step: ${seen.join(', ')}`);
     },
   },
   {

@@ -26,13 +26,18 @@ source "$here/debian-sources.sh"
 for tool in cmake "$cc" apt-get dpkg-source; do
   command -v "$tool" >/dev/null || { echo "native-libs: $tool is missing" >&2; exit 1; }
 done
-# What the built libraries are compiled against: part of the prefix's name.
+# What the built libraries are compiled against, and how: part of the prefix's name. The recipe
+# hash covers the compiler's full version and this script and its helper (every option below),
+# so a changed option or compiler never reuses another build's prefix.
 against="cc$("$cc" -dumpversion)"
 for p in libsdl2-dev libpng-dev libjpeg62-turbo-dev; do
   v=$(dpkg-query -W -f='${Version}' "$p" 2>/dev/null) || { echo "native-libs: $p is not installed" >&2; exit 1; }
   against+="-${p}_$v"
 done
+against+="-r$(build_recipe_hash "$cc" "$0" "$here/debian-sources.sh")"
 against=$(echo "$against" | tr -c 'A-Za-z0-9._+\n-' '_')
+mkdir -p "$cache_root"
+remove_dead_partials "$cache_root"
 
 source_packages=(libsdl2-mixer libsdl2-image)
 debian_sources_init "$work"

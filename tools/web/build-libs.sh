@@ -22,10 +22,15 @@ source_packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite
 # The private apt state; with no package lists at all the newest complete prefix of this
 # compiler serves.
 source "$(dirname "$0")/../debian-sources.sh"
+# The compiler's full version and this script with its helper (every option below) name the
+# prefix beside the package versions: a changed option never reuses another build's prefix.
+recipe=r$(build_recipe_hash emcc "$0" "$(dirname "$0")/../debian-sources.sh")
+mkdir -p "$cache_root"
+remove_dead_partials "$cache_root"
 debian_sources_init "$work"
 if ! debian_sources_have_lists; then
   emcc_version=$(emcc -dumpversion 2>/dev/null || echo unknown)
-  last=$(newest_complete_prefix "$cache_root/web-libs-emcc$emcc_version-")
+  last=$(newest_complete_prefix "$cache_root/web-libs-emcc$emcc_version-$recipe-")
   if [ -n "$last" ]; then
     echo "build-libs: no source package lists; reusing $last"
     echo "$last"
@@ -39,7 +44,7 @@ fi
 declare -A version
 debian_source_versions build-libs || exit 1
 emcc_version=$(emcc -dumpversion 2>/dev/null || echo unknown)
-key="emcc${emcc_version}"
+key="emcc${emcc_version}-$recipe"
 for p in "${source_packages[@]}"; do key+="-${p}_${version[$p]}"; done
 key=$(echo "$key" | tr -c 'A-Za-z0-9._+\n-' '_')
 prefix=$cache_root/web-libs-$key
@@ -64,6 +69,7 @@ sqlite_src=$(folder sqlite3)
 # Built under a name of this run's own: two builds at once (two clones) do not mix their files.
 stage=$prefix.partial.$$
 rm -rf "$stage"
+trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/lib" "$stage/include/SDL2"
 obj=$work/obj
 rm -rf "$obj"

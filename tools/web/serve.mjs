@@ -48,10 +48,28 @@ export function resolveRequestPath(root, urlPath) {
   return file;
 }
 
+// Files up to this size are gzipped (and the result kept); larger ones are streamed as they
+// are, never held in memory.
+const GZIP_LIMIT = 32 * 1024 * 1024;
+
+// Whether real (a resolved path) lies inside the folder realRoot.
+function inside(realRoot, real) {
+  return real === realRoot || real.startsWith(realRoot.endsWith(path.sep) ? realRoot : realRoot + path.sep);
+}
+
 // Starts serving root; resolves to the server once it listens ({port: 0} picks a free port).
 // Answers are counted in server.stats for the benchmarks: bytes sent per path.
+// Every request gets an answer whatever happens to its file: 404 for a file that is not there
+// (or is gone by the time it is opened), 500 for one that cannot be read; serving goes on.
+// A path whose real location (symbolic links followed) is outside root is not there.
 export function startServer({ root, port = 8080, host = '127.0.0.1', log = false }) {
   root = path.resolve(root);
+  let realRoot;
+  try {
+    realRoot = fs.realpathSync(root);
+  } catch {
+    realRoot = root;
+  }
   const gzipCache = new Map();   // file -> {mtime, size, bytes}
   const stats = { requests: 0, bytesByPath: new Map() };
 
@@ -63,36 +81,52 @@ export function startServer({ root, port = 8080, host = '127.0.0.1', log = false
     return bytes;
   }
 
-  function send(res, status, headers, body, head, urlPath) {
-    res.writeHead(status, headers);
-    res.end(head ? undefined : body);
-    const n = head || !body ? 0 : body.length;
+  function count(urlPath, n) {
     stats.bytesByPath.set(urlPath, (stats.bytesByPath.get(urlPath) || 0) + n);
   }
 
-  const server = http.createServer((req, res) => {
-    stats.requests++;
-    const urlPath = (req.url || '/').split('?')[0];
-    const head = req.method === 'HEAD';
-    if (req.method !== 'GET' && !head) {
-      send(res, 405, { Allow: 'GET, HEAD', 'Content-Type': 'text/plain' }, 'method not allowed\n', false, urlPath);
+  function send(res, status, headers, body, head, urlPath) {
+    res.writeHead(status, headers);
+    res.end(head ? undefined : body);
+    count(urlPath, head || !body ? 0 : body.length);
+  }
+
+  function notFound(res, head, urlPath) {
+    send(res, 404, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store' }, 'not found\n', head, urlPath);
+  }
+
+  // A failure while answering: the answer the request still gets, or, once part of the file
+  // went out, the connection closed (the client sees the answer cut short).
+  function failed(res, err, head, urlPath, url) {
+    const gone = err && (err.code === 'ENOENT' || err.code === 'ENOTDIR');
+    if (log || !gone) console.error(`serve: ${url}: ${err && err.message ? err.message : err}`);
+    if (res.headersSent) {
+      res.destroy();
       return;
     }
+    if (gone) notFound(res, head, urlPath);
+    else send(res, 500, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store' }, 'cannot read the file\n', head, urlPath);
+  }
+
+  function answer(req, res, urlPath, head) {
     const file = resolveRequestPath(root, req.url || '/');
-    let st = null;
-    try {
-      st = file && fs.statSync(file);
-    } catch {
-      st = null;
+    let real = null;
+    if (file) {
+      try {
+        real = fs.realpathSync(file);
+      } catch (err) {
+        if (err.code !== 'ENOENT' && err.code !== 'ENOTDIR' && err.code !== 'ELOOP') throw err;
+      }
     }
+    const st = real && inside(realRoot, real) ? fs.statSync(real) : null;
     if (!st || !st.isFile()) {
-      send(res, 404, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store' }, 'not found\n', head, urlPath);
+      notFound(res, head, urlPath);
       if (log) console.log(`404 ${req.url}`);
       return;
     }
     const ext = path.extname(file).toLowerCase();
     const accepts = /\bgzip\b/.test(String(req.headers['accept-encoding'] || ''));
-    const useGzip = accepts && COMPRESSIBLE.has(ext);
+    const useGzip = accepts && COMPRESSIBLE.has(ext) && st.size <= GZIP_LIMIT;
     const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}${useGzip ? '-gz' : ''}"`;
     const headers = {
       'Content-Type': TYPES[ext] || 'application/octet-stream',
@@ -111,11 +145,49 @@ export function startServer({ root, port = 8080, host = '127.0.0.1', log = false
       send(res, 304, headers, null, true, urlPath);
       return;
     }
-    const body = useGzip ? gzipped(file, st) : fs.readFileSync(file);
-    if (useGzip) headers['Content-Encoding'] = 'gzip';
-    headers['Content-Length'] = body.length;
-    send(res, 200, headers, body, head, urlPath);
-    if (log) console.log(`200 ${req.url} ${body.length}`);
+    if (useGzip) {
+      const body = gzipped(real, st);
+      headers['Content-Encoding'] = 'gzip';
+      headers['Content-Length'] = body.length;
+      send(res, 200, headers, body, head, urlPath);
+      if (log) console.log(`200 ${req.url} ${body.length}`);
+      return;
+    }
+    headers['Content-Length'] = st.size;
+    if (head || st.size === 0) {
+      send(res, 200, headers, null, true, urlPath);
+      return;
+    }
+    // Streamed: the answer starts once the file is open, so a file that is gone or unreadable
+    // by then still gets its 404 or 500.
+    const stream = fs.createReadStream(real, { start: 0, end: st.size - 1 });
+    let sent = 0;
+    stream.once('open', () => {
+      res.writeHead(200, headers);
+      stream.on('data', (chunk) => { sent += chunk.length; });
+      stream.pipe(res);
+    });
+    stream.once('error', (err) => failed(res, err, head, urlPath, req.url));
+    stream.once('end', () => {
+      count(urlPath, sent);
+      if (log) console.log(`200 ${req.url} ${sent}`);
+    });
+    res.once('close', () => stream.destroy());
+  }
+
+  const server = http.createServer((req, res) => {
+    stats.requests++;
+    const urlPath = (req.url || '/').split('?')[0];
+    const head = req.method === 'HEAD';
+    if (req.method !== 'GET' && !head) {
+      send(res, 405, { Allow: 'GET, HEAD', 'Content-Type': 'text/plain' }, 'method not allowed\n', false, urlPath);
+      return;
+    }
+    try {
+      answer(req, res, urlPath, head);
+    } catch (err) {
+      failed(res, err, head, urlPath, req.url);
+    }
   });
   server.stats = stats;
   return new Promise((resolve, reject) => {

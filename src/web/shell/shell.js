@@ -144,6 +144,26 @@
     }, 600);
   }
 
+  // ---- Safe area ----------------------------------------------------------------------------
+
+  // The page draws under a notch, rounded corners and a gesture bar (viewport-fit=cover); the
+  // game keeps its buttons and texts clear of them. Module.safeAreaInsets holds the insets in
+  // CSS pixels, read from the hidden #safe-area element whose padding is env(safe-area-inset-*),
+  // again whenever the viewport changes size or turns; the game reads them every frame.
+  var safeArea = document.getElementById('safe-area');
+
+  function readSafeArea() {
+    if (!safeArea || !window.Module) return;
+    var style = getComputedStyle(safeArea);
+    var px = function (v) { var n = parseFloat(v); return isFinite(n) && n > 0 ? n : 0; };
+    Module.safeAreaInsets = {
+      left: px(style.paddingLeft), top: px(style.paddingTop), right: px(style.paddingRight), bottom: px(style.paddingBottom),
+    };
+  }
+  window.addEventListener('resize', readSafeArea);
+  window.addEventListener('orientationchange', readSafeArea);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', readSafeArea);
+
   // ---- Touch, zoom, selection, context menu ------------------------------------------------
 
   function prevent(e) { if (e.cancelable) e.preventDefault(); }
@@ -186,6 +206,7 @@
     },
     onExitGame: leave,
   };
+  readSafeArea();
 
   // The packed data's download reports its failure by throwing from a request handler.
   window.addEventListener('error', function (e) {

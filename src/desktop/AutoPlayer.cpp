@@ -22,6 +22,7 @@
 #include "desktop/StopSignals.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
+#include "platform/ReplayTable.h"
 #include "platform/Sprite.h"
 #include "platform/UserDefault.h"
 #include "play/BrickObject.h"
@@ -724,6 +725,7 @@ int runAutoplay(const host::Options& options) {
         result = autoplayGame(options.width ? options.width : host::kDefaultHeadlessWidth,
                               options.height ? options.height : host::kDefaultHeadlessHeight);
         recorded = record.finish(recordError);
+        stage::ReplayTable::destroyInstance();
         unsaved = stage::UserDefault::destroyInstance();   // its last lines go to standard error too
     }
     if (!recorded) {

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     else
         status = options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
     // The game has ended (exit popup, window closed, script done): the store is closed, with
-    // everything it was given on disk. The game on screen is kept as it ended or was left. A run
-    // whose changes could not be saved fails (the store has said which file and how many).
+    // everything it was given on disk. The game on screen is kept as it ended or was left. A
+    // run whose changes could not be saved fails (the store has said which file and how many).
     replay::finishRecording();
     stage::ReplayTable::destroyInstance();
     if (stage::UserDefault::destroyInstance() > 0 && status == 0) status = 1;

@@ -20,6 +20,16 @@ constexpr auto kFlushPatience = std::chrono::milliseconds(2000);
 
 sqlite3* db(void* p) { return static_cast<sqlite3*>(p); }
 
+bool hasTable(sqlite3* handle) {
+    sqlite3_stmt* st = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'replays'", -1, &st,
+                           nullptr) == SQLITE_OK)
+        found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+}
+
 }  // namespace
 
 ReplayTable* ReplayTable::getInstance() {
@@ -69,10 +79,16 @@ bool ReplayTable::open(const std::string& path) {
         return false;
     }
     sqlite3_busy_timeout(handle, kBusyMs);
+    // The settings' writer waits only briefly for the file: this connection's writes hold it
+    // for as short a time as they can (in the write-ahead log a commit need not reach the disk
+    // at once; a kept game lost to a power cut is only a replay), and the table is made only
+    // where it is missing.
+    sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_stmt* all = nullptr;
     const bool ready =
-        sqlite3_exec(handle, "CREATE TABLE IF NOT EXISTS replays(name TEXT PRIMARY KEY, data BLOB NOT NULL)", nullptr,
-                     nullptr, nullptr) == SQLITE_OK &&
+        (hasTable(handle) ||
+         sqlite3_exec(handle, "CREATE TABLE IF NOT EXISTS replays(name TEXT PRIMARY KEY, data BLOB NOT NULL)",
+                      nullptr, nullptr, nullptr) == SQLITE_OK) &&
         sqlite3_prepare_v2(handle, "SELECT name, data FROM replays", -1, &all, nullptr) == SQLITE_OK;
     int rc = SQLITE_ERROR;
     if (ready) {

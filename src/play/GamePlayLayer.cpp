@@ -87,6 +87,7 @@ void GamePlayLayer::detachPopups() {
 }
 
 void GamePlayLayer::onExit() {
+    replay::screenLeaves(this);                    // a game not over is left here
     detachPopups();
     LayerColor::onExit();
 }

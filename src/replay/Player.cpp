@@ -67,9 +67,15 @@ void putSwitchesBack(uint8_t bits) {
     o->m_forecast = bits & kForecast;
 }
 
-void end(End how) {
-    s_play.state.ended = true;
-    s_play.state.end = how;
+// The game's end: the score and well of the layer, which is alive (and the running one) here.
+void end(End how, const GamePlayLayer* layer) {
+    PlaybackState& st = s_play.state;
+    st.ended = true;
+    st.end = how;
+    if (layer && layer->m_board) {
+        st.score = layer->m_board->m_score;
+        st.digest = wellDigestOf(layer->m_board);
+    }
 }
 
 bool wonNow() {
@@ -166,6 +172,11 @@ bool playbackActive() { return s_play.active; }
 bool playbackDelivering() { return s_play.active && s_play.delivering; }
 const Replay& playbackReplay() { return s_play.replay; }
 const PlaybackState& playbackState() { return s_play.state; }
+void playbackScreenLeaves(const GamePlayLayer* layer) {
+    if (!s_play.active || s_play.state.ended || layer != s_play.layer) return;
+    end(End::Left, layer);
+}
+
 float playbackGestureScale(float own) { return s_play.active ? s_play.replay.layerScale : own; }
 
 float playbackFrame(float dt) {
@@ -174,22 +185,19 @@ float playbackFrame(float dt) {
     if (st.ended) return dt > 0 ? kFrameSeconds : 0;
     GamePlayLayer* layer = GamePlayLayer::gamePlayLayer;
     if (!layer || layer != s_play.layer) {
-        end(End::Left);
+        end(End::Left, nullptr);
         return dt > 0 ? kFrameSeconds : 0;
     }
-    if (layer->m_board) {
-        st.score = layer->m_board->m_score;
-        st.digest = wellDigestOf(layer->m_board);
-    }
+    if (layer->m_board) st.score = layer->m_board->m_score;
     if (layer->m_resultShown) {
         st.won = wonNow();
-        end(End::Over);
+        end(End::Over, layer);
         return kFrameSeconds;
     }
     // A game left when recorded ends where it was left; any other stops after its last frame.
     if (st.frame >= s_play.replay.frames &&
         (s_play.replay.end == End::Left || st.frame > s_play.replay.frames)) {
-        end(End::Left);
+        end(End::Left, layer);
         return kFrameSeconds;
     }
 

@@ -9,6 +9,7 @@
 
 #include "replay/Replay.h"
 
+class GamePlayLayer;
 class GamePlayScene;
 
 namespace replay {
@@ -41,5 +42,7 @@ float playbackGestureScale(float own);     // the recorded layer scale while act
 // The frame hook's part while a replay plays: hands over the inputs of the frame beginning now
 // and returns its step.
 float playbackFrame(float dt);
+// The play layer leaves the screen: a replayed game that has not ended was left.
+void playbackScreenLeaves(const GamePlayLayer* layer);
 
 }  // namespace replay

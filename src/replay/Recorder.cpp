@@ -12,7 +12,6 @@
 #include <map>
 
 #include "platform/stage.h"
-#include "play/Brick.h"
 #include "play/GamePlayLayer.h"
 #include "play/GorvelBoard.h"
 #include "progress/FileOperation.h"
@@ -46,8 +45,6 @@ struct Recording {
     size_t bytes = 0;                       // the most the inputs can take in the file
     bool full = false;                      // the game outgrew the file: it is not kept
     bool scaleTaken = false;
-    int32_t score = 0;                      // as of the last frame begun
-    uint64_t digest = 0;
 };
 
 Recording s_rec;
@@ -63,35 +60,36 @@ uint8_t currentSwitches() {
                    (o->m_rotate ? kRotate : 0) | (o->m_forecast ? kForecast : 0));
 }
 
+// Taken every frame (the game's screen may be gone when it is needed), so it reads only the
+// grid's own array: which cells hold a block (blinking ones too), and the score.
 uint64_t digestOf(const GorvelBoard* board) {
-    uint64_t h = 1469598103934665603ull;
+    uint64_t h = 0x9E3779B97F4A7C15ull;
     auto mix = [&h](uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xff;
-            h *= 1099511628211ull;
-        }
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
     };
+    uint64_t word = 0;
+    int bit = 0;
     for (int r = 0; r < GorvelBoard::kRows; ++r) {
-        uint64_t row = 0;
         for (int c = 0; c < GorvelBoard::kColumns; ++c) {
-            const Brick* cell = board->m_cells[r][c];
-            if (cell && !cell->m_destroyed) row |= uint64_t(1) << c;
+            word |= uint64_t(board->m_cells[r][c] != nullptr) << bit;
+            if (++bit == 64) {
+                mix(word);
+                word = 0;
+                bit = 0;
+            }
         }
-        mix(row);
     }
+    mix(word);
     mix(uint64_t(uint32_t(board->m_score)));
-    return h;
+    return h ^ (h >> 31);
 }
 
 bool layerCurrent() { return s_rec.active && GamePlayLayer::gamePlayLayer == s_rec.layer; }
 
-void snapshot(const GamePlayLayer* layer) {
-    if (!layer || !layer->m_board) return;
-    s_rec.score = layer->m_board->m_score;
-    s_rec.digest = digestOf(layer->m_board);
-}
-
-void finish(End end, uint32_t frames) {
+// The score and well are read from the layer, which is alive whenever a game ends: the results
+// came up on it, it is leaving the screen, or the next game is being set up beside it.
+void finish(End end, uint32_t frames, const GamePlayLayer* layer) {
     if (!s_rec.active) return;
     s_rec.active = false;
     s_rec.layer = nullptr;
@@ -99,8 +97,10 @@ void finish(End end, uint32_t frames) {
     Replay& r = s_rec.replay;
     r.end = end;
     r.frames = frames;
-    r.score = s_rec.score;
-    r.boardDigest = s_rec.digest;
+    if (layer && layer->m_board) {
+        r.score = layer->m_board->m_score;
+        r.boardDigest = digestOf(layer->m_board);
+    }
     if (s_rec.full) return;
     if (!validate(r).empty()) return;      // a game set up outside the modes (tests): nothing to keep
     if (s_keeper) s_keeper(r);
@@ -120,10 +120,7 @@ uint32_t currentGameDay() { return playbackActive() ? playbackReplay().day : s_c
 long beginGame(const GamePlayLayer* layer, long proposedSeed) {
     installHook();
     // A game set up while another is recorded means the other was left (a replay button).
-    if (s_rec.active) {
-        if (layerCurrent()) snapshot(s_rec.layer);
-        finish(End::Left, s_rec.frame);
-    }
+    if (s_rec.active) finish(End::Left, s_rec.frame, layerCurrent() ? s_rec.layer : nullptr);
     const uint32_t day = s_nextDay;
     s_nextDay = 0;
     if (playbackActive()) return long(playbackReplay().seed);
@@ -252,11 +249,18 @@ const Replay* gameInProgress() { return s_rec.active ? &s_rec.replay : nullptr; 
 
 void finishRecording() {
     if (!s_rec.active) return;
-    if (layerCurrent()) {
-        snapshot(s_rec.layer);
-        if (s_rec.layer->m_resultShown) return finish(End::Over, s_rec.frame);
-    }
-    finish(End::Left, s_rec.frame);
+    const GamePlayLayer* layer = layerCurrent() ? s_rec.layer : nullptr;
+    finish(layer && layer->m_resultShown ? End::Over : End::Left, s_rec.frame, layer);
+}
+
+// The screen goes at the start of a frame, after the frame hook counted it: the game saw one
+// frame less. (Outside a frame the director is being taken down.)
+void screenLeaves(const GamePlayLayer* layer) {
+    playbackScreenLeaves(layer);
+    if (!s_rec.active || layer != s_rec.layer) return;
+    const bool inFrame = Director::getInstance()->isInFrame();
+    finish(layer->m_resultShown ? End::Over : End::Left, inFrame && s_rec.frame > 0 ? s_rec.frame - 1 : s_rec.frame,
+           layer);
 }
 
 uint64_t wellDigest() {
@@ -270,8 +274,8 @@ float frameHook(float dt) {
     if (playbackActive()) return playbackFrame(dt);
     if (!s_rec.active) return dt;
     if (!layerCurrent()) {
-        // The screen went at the start of the frame before this one, which the game did not see.
-        finish(End::Left, s_rec.frame > 0 ? s_rec.frame - 1 : 0);
+        // The layer went without leaving a screen (it was never shown).
+        finish(End::Left, s_rec.frame, nullptr);
         return dt;
     }
     const GamePlayLayer* layer = s_rec.layer;
@@ -279,9 +283,8 @@ float frameHook(float dt) {
         s_rec.replay.layerScale = layer->getScaleX();
         s_rec.scaleTaken = true;
     }
-    snapshot(layer);
     if (layer->m_resultShown) {
-        finish(End::Over, s_rec.frame);
+        finish(End::Over, s_rec.frame, layer);
         return dt;
     }
     recordSwitches();

@@ -75,10 +75,13 @@ void setKeeper(FinishedListener keeper);               // the game's own keeping
 // The game being recorded, as far as it has come (its end fields are not set yet).
 const Replay* gameInProgress();
 
+// Called by the play layer as it leaves the screen: a game that is not over was left there.
+void screenLeaves(const GamePlayLayer* layer);
+
 // Ends the recording of the game on screen now as left (the program is about to stop).
 void finishRecording();
 
-// A digest of the well: which cells hold a block, row by row, and the score. Of the running
+// A digest of the well: which cells hold a block (blinking ones too) and the score. Of the running
 // play layer's board, or of the one given; 0 for none.
 uint64_t wellDigest();
 uint64_t wellDigestOf(const GorvelBoard* board);

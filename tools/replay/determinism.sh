@@ -35,7 +35,8 @@ one() {
     elif ! verified=$("$QUORRIN_BIN" --headless --verify "$d/game.qrp" 2>/dev/null); then
         echo "FAIL $n $mode $n $size: $verified"
     else
-        score=$(echo "$played" | awk '{print $3}')
+        # The result is the last line (the platform may say something about the store first).
+        score=$(echo "$played" | tail -n 1 | awk '{print $3}')
         case "$verified" in
             *" score $score frames "*" ok") echo "ok $n" ;;
             *) echo "FAIL $n $mode $n $size: played '$played', verified '$verified'" ;;

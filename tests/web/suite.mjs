@@ -724,7 +724,10 @@ export const tests = [
 
       // The same page with its data missing.
       const partial = fs.mkdtempSync(path.join(os.tmpdir(), 'quorrin-partial-'));
-      for (const f of fs.readdirSync(ctx.dist)) if (f !== 'quorrin.data') fs.symlinkSync(path.resolve(ctx.dist, f), path.join(partial, f));
+      // Copies, not links: the server refuses a file whose real place is outside its folder.
+      for (const f of fs.readdirSync(ctx.dist)) {
+        if (f !== 'quorrin.data') fs.cpSync(path.resolve(ctx.dist, f), path.join(partial, f), { recursive: true });
+      }
       const server = await startServer({ root: partial, port: 0 });
       try {
         page = await browser.newPage(PHONE);

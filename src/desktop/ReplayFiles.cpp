@@ -194,8 +194,8 @@ GameRecordFile::~GameRecordFile() {
 }
 
 bool GameRecordFile::finish(std::string& error) {
+    replay::finishRecording();                     // kept with the progress as any game is
     if (m_path.empty()) return true;
-    replay::finishRecording();
     if (!m_have) {
         error = "no game was played to record in " + host::quoted(m_path);
         return false;

@@ -31,8 +31,9 @@ class GameRecordFile {
 public:
     GameRecordFile(const std::string& path, const std::string& script);
     ~GameRecordFile();
-    // The game on screen ends as left if it has not ended; false with error when there was no
-    // game or the file cannot be written. Nothing is written without a path.
+    // The game on screen ends as left if it has not ended (and is kept with the progress);
+    // false with error when there was no game or the file cannot be written. Nothing is
+    // written without a path.
     bool finish(std::string& error);
 
 private:

@@ -17,6 +17,7 @@ namespace {
 ReplayTable* s_instance = nullptr;
 constexpr int kBusyMs = 2000;
 constexpr auto kFlushPatience = std::chrono::milliseconds(2000);
+constexpr auto kLoadPatience = std::chrono::milliseconds(250);
 
 sqlite3* db(void* p) { return static_cast<sqlite3*>(p); }
 
@@ -52,8 +53,16 @@ void ReplayTable::destroyInstance() {
 // The settings store opens (and sets aside a damaged file) first; the table follows it.
 ReplayTable::ReplayTable() {
     UserDefault* store = UserDefault::getInstance();
-    if (!store->isPersistent() || !open(store->getFilePath())) return;
-#ifndef __EMSCRIPTEN__
+    m_persistent = store->isPersistent();
+    if (!m_persistent) {
+        m_loaded = true;
+        return;
+    }
+    m_path = store->getFilePath();
+#ifdef __EMSCRIPTEN__
+    m_persistent = open(m_path);
+    m_loaded = true;
+#else
     m_writer = std::thread([this] { writerLoop(); });
 #endif
 }
@@ -85,6 +94,7 @@ bool ReplayTable::open(const std::string& path) {
     // where it is missing.
     sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_stmt* all = nullptr;
+    std::map<std::string, std::vector<uint8_t>> rows;
     const bool ready =
         (hasTable(handle) ||
          sqlite3_exec(handle, "CREATE TABLE IF NOT EXISTS replays(name TEXT PRIMARY KEY, data BLOB NOT NULL)",
@@ -97,7 +107,7 @@ bool ReplayTable::open(const std::string& path) {
             if (!name || sqlite3_column_type(all, 1) != SQLITE_BLOB) continue;
             const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(all, 1));
             const int size = sqlite3_column_bytes(all, 1);
-            m_rows[reinterpret_cast<const char*>(name)].assign(data, data + size);
+            rows[reinterpret_cast<const char*>(name)].assign(data, data + size);
         }
     }
     sqlite3_finalize(all);
@@ -105,16 +115,23 @@ bool ReplayTable::open(const std::string& path) {
         std::printf("Replays: the table in %s cannot be read (%s): replays are kept for this run only\n",
                     path.c_str(), sqlite3_errmsg(handle));
         std::fflush(stdout);
-        m_rows.clear();
         sqlite3_close(handle);
         return false;
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [name, bytes] : rows)
+        if (!m_touched.count(name)) m_rows[name] = std::move(bytes);
     m_db = handle;
     return true;
 }
 
+void ReplayTable::awaitLoaded(std::unique_lock<std::mutex>& lock) {
+    m_loadedCv.wait_for(lock, kLoadPatience, [this] { return m_loaded; });
+}
+
 bool ReplayTable::get(const std::string& name, std::vector<uint8_t>& bytes) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    awaitLoaded(lock);
     auto row = m_rows.find(name);
     if (row == m_rows.end()) return false;
     bytes = row->second;
@@ -122,7 +139,8 @@ bool ReplayTable::get(const std::string& name, std::vector<uint8_t>& bytes) {
 }
 
 std::vector<std::string> ReplayTable::names() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    awaitLoaded(lock);
     std::vector<std::string> out;
     for (const auto& row : m_rows) out.push_back(row.first);
     return out;
@@ -131,7 +149,8 @@ std::vector<std::string> ReplayTable::names() {
 void ReplayTable::put(const std::string& name, std::vector<uint8_t> bytes) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_rows[name] = bytes;
-    if (!m_db) return;
+    m_touched[name] = true;
+    if (!m_persistent) return;
     m_queue.push_back({name, std::move(bytes), false});
 #ifdef __EMSCRIPTEN__
     lock.unlock();
@@ -145,7 +164,8 @@ void ReplayTable::put(const std::string& name, std::vector<uint8_t> bytes) {
 void ReplayTable::remove(const std::string& name) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_rows.erase(name);
-    if (!m_db) return;
+    m_touched[name] = true;
+    if (!m_persistent) return;
     m_queue.push_back({name, {}, true});
 #ifdef __EMSCRIPTEN__
     lock.unlock();
@@ -186,8 +206,18 @@ void ReplayTable::commit(const Write& write) {
     if (rc == SQLITE_DONE) UserDefault::notifyCommitted();
 }
 
+// Opens the table first; a table that cannot be opened leaves the puts in memory.
 void ReplayTable::writerLoop() {
+    const bool opened = open(m_path);
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_loaded = true;
+    m_loadedCv.notify_all();
+    if (!opened) {
+        m_persistent = false;
+        m_queue.clear();
+        m_idle.notify_all();
+        return;
+    }
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
         if (m_queue.empty()) {

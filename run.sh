@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and starts it in a window.
 #   ./run.sh [--size WxH] [--seed N] [--data-dir DIR] [--start MODE]
-# Or builds the browser version and serves it (127.0.0.1, or every interface with --public):
+# Or builds the browser version and serves it with the leaderboard server (127.0.0.1, or every
+# interface with --public; the leaderboard is kept in leaderboard.db in the game's data folder):
 #   ./run.sh --web [--port N] [--public]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -26,7 +27,11 @@ if ((web)); then
     done
     QUORRIN_DEPS=web source tools/install-deps.sh
     tools/web/build.sh
-    exec node tools/web/serve.mjs build-web/dist "${serve_args[@]}"
+    # The page and its leaderboard from one server, so they share one origin.
+    source tools/install-deps.sh
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build --target quorrin-server -j"$(nproc)"
+    exec ./build/quorrin-server --site build-web/dist "${serve_args[@]}"
 fi
 
 source tools/install-deps.sh

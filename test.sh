@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: a normal build (build/), then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then a short fuzzing run of
-# the command line and script parsers (build-fuzz/), then the browser build (build-web/) and its
-# tests in headless Chromium. Fails if any of them fails.
+# Installs what is missing, builds and runs every test (the leaderboard server's against SQLite
+# and a PostgreSQL of its own): a normal build (build/), then one with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), then a short fuzzing run of the command line and
+# script parsers and the leaderboard API (build-fuzz/), then the browser build (build-web/) and
+# its tests in headless Chromium. Fails if any of them fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 source tools/install-deps.sh
+
+# The leaderboard server's tests run on SQLite and on PostgreSQL: a private PostgreSQL (a
+# temporary folder, a Unix socket, not as root) lives as long as this script, stopped at its end
+# whatever the outcome.
+if [[ -z ${QUORRIN_TEST_POSTGRES:-} ]]; then
+    exec tests/server/with-postgres.sh "$0" "$@"
+fi
 
 jobs=$(nproc)
 status=0
@@ -44,7 +52,7 @@ cmake --build build-asan -j"$jobs"
    ctest --output-on-failure -j"$jobs") || status=1
 one_process build-asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 || status=1
 
-echo "== fuzzing the command line and the script language (libFuzzer)"
+echo "== fuzzing the command line, the script language and the leaderboard API (libFuzzer)"
 ./fuzz/run.sh "${FUZZ_SECONDS:-30}" || status=1
 
 echo "== build-web/ (the browser build, tested in headless Chromium)"

@@ -18,9 +18,11 @@
 #include <thread>
 
 #include "desktop/AudioLog.h"
+#include "desktop/ReplayFiles.h"
 #include "desktop/StopSignals.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
+#include "platform/ReplayTable.h"
 #include "platform/Sprite.h"
 #include "platform/UserDefault.h"
 #include "play/BrickObject.h"
@@ -714,12 +716,21 @@ int runAutoplay(const host::Options& options) {
         return 1;
     }
     AutoPlayResult result;
+    GameRecordFile record(options.record, "");
+    std::string recordError;
+    bool recorded;
     size_t unsaved;
     {
         ConsoleToErrors console;
         result = autoplayGame(options.width ? options.width : host::kDefaultHeadlessWidth,
                               options.height ? options.height : host::kDefaultHeadlessHeight);
+        recorded = record.finish(recordError);
+        stage::ReplayTable::destroyInstance();
         unsaved = stage::UserDefault::destroyInstance();   // its last lines go to standard error too
+    }
+    if (!recorded) {
+        std::fprintf(stderr, "quorrin: %s\n", recordError.c_str());
+        return 1;
     }
     if (!audioLog.close(error)) {
         std::fprintf(stderr, "quorrin: %s\n", error.c_str());

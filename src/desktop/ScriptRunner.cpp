@@ -8,6 +8,7 @@
 
 #include "desktop/AudioLog.h"
 #include "desktop/OutputFiles.h"
+#include "desktop/ReplayFiles.h"
 #include "desktop/StopSignals.h"
 #include "platform/Director.h"
 #include "platform/GLView.h"
@@ -141,10 +142,13 @@ int runHeadless(const host::Options& options) {
     int height = options.height ? options.height : host::kDefaultHeadlessHeight;
     appInit(width, height);
 
+    GameRecordFile record(options.record, options.script);
     ScriptRunner runner(width, height, shownName);
     runner.watch(&audioLog);
     bool ran = runner.run(script.steps, error);
     if (ran && !script.ok) error = script.error;
+    std::string recordError;
+    if (error.empty() && !record.finish(recordError)) error = "quorrin: " + recordError;
 
     std::string logError;
     if (!audioLog.close(logError) && error.empty()) error = "quorrin: " + logError;

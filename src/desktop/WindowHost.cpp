@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "desktop/AudioLog.h"
+#include "desktop/ReplayFiles.h"
 #include "desktop/StartupTrace.h"
 #include "host/FrameClock.h"
 #include "host/KeyMapping.h"
@@ -391,6 +392,7 @@ int WindowHost::run() {
         return 1;
     }
     if (!open()) return 1;
+    if (!m_options.watch.empty() && !startWatching(m_options.watch)) return 1;
     stage::Director* director = stage::Director::getInstance();
 
     // The first frame is drawn at once, not a frame step later; the steps count from it.

@@ -7,12 +7,15 @@
 #include "desktop/AutoPlayer.h"
 #include "desktop/DesktopHostCalls.h"
 #include "desktop/InstalledAssets.h"
+#include "desktop/ReplayFiles.h"
 #include "host/Options.h"
 #include "desktop/ScriptRunner.h"
 #include "desktop/StopSignals.h"
 #include "desktop/WindowHost.h"
 #include "platform/HostCalls.h"
+#include "platform/ReplayTable.h"
 #include "platform/UserDefault.h"
+#include "replay/Recorder.h"
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -41,13 +44,19 @@ int main(int argc, char** argv) {
     stage::HostCalls::install(&hostCalls);
     if (options.headless) desktop::catchStopSignals();
     int status;
-    if (options.headless && !options.autoplay.empty())
+    if (!options.exportFile.empty())
+        status = desktop::runExport(options);
+    else if (options.headless && !options.verify.empty())
+        status = desktop::runVerify(options);
+    else if (options.headless && !options.autoplay.empty())
         status = desktop::runAutoplay(options);
     else
         status = options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
     // The game has ended (exit popup, window closed, script done): the store is closed, with
-    // everything it was given on disk. A run whose changes could not be saved fails (the store
-    // has said which file and how many).
+    // everything it was given on disk. The game on screen is kept as it ended or was left. A
+    // run whose changes could not be saved fails (the store has said which file and how many).
+    replay::finishRecording();
+    stage::ReplayTable::destroyInstance();
     if (stage::UserDefault::destroyInstance() > 0 && status == 0) status = 1;
     stage::HostCalls::install(nullptr);
     return status;

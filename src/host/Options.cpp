@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/UserDefault.h"
+#include "replay/ReplayKeeper.h"
 #include "screens/AppEntry.h"
 #include "services/Utils.h"
 
@@ -164,8 +165,20 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
             continue;
         }
-        const char* valued[] = {"--size",   "--seed",      "--data-dir", "--start",
-                                "--script", "--audio-log", "--autoplay"};
+        if (name == "--export-replay") {
+            // Two values: the board and the file.
+            if (inlineValue || i + 2 >= args.size()) return fail("option --export-replay needs a board and a file");
+            const std::string board = args[++i], file = args[++i];
+            if (replay::keptNameOf(board).empty())
+                return fail("bad value " + quoted(board) +
+                            " for --export-replay: expected classic, challenge, adventure:W:L, today or last");
+            if (!pathValue(file)) return fail("bad value " + quoted(file) + " for --export-replay: expected a file");
+            o.exportBoard = board;
+            o.exportFile = file;
+            continue;
+        }
+        const char* valued[] = {"--size",     "--seed",     "--data-dir", "--start",  "--script",
+                                "--audio-log", "--autoplay", "--watch",    "--verify", "--record"};
         bool known = false;
         for (const char* option : valued) known = known || takesValue(option);
         if (!known) return fail("unknown option " + quoted(args[i]));
@@ -201,6 +214,9 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 return fail("bad value " + quoted(value) +
                             " for --autoplay: expected classic, challenge or adventure:W:L");
             o.autoplay = value;
+        } else if (name == "--watch" || name == "--verify" || name == "--record") {
+            if (!pathValue(value)) return fail("bad value " + quoted(value) + " for " + name + ": expected a file");
+            (name == "--watch" ? o.watch : name == "--verify" ? o.verify : o.record) = value;
         } else if (name == "--audio-log") {
             if (!pathValue(value))
                 return fail("bad value " + quoted(value) + " for --audio-log: expected a file");
@@ -208,8 +224,22 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (!o.help && !o.version) {
-        if (o.headless && o.script.empty() && o.autoplay.empty())
-            return fail("option --headless needs --script FILE or --autoplay MODE");
+        const bool exporting = !o.exportFile.empty();
+        if (exporting && (o.headless || !o.watch.empty() || !o.startMode.empty() || !o.record.empty()))
+            return fail("option --export-replay stands alone (with --data-dir at most)");
+        if (!o.verify.empty()) {
+            if (!o.headless) return fail("option --verify needs --headless");
+            if (!o.script.empty() || !o.autoplay.empty() || !o.startMode.empty() || !o.record.empty())
+                return fail("option --verify replays the file alone: no --script, --autoplay, --start or --record");
+        }
+        if (!o.watch.empty()) {
+            if (o.headless) return fail("option --watch plays in a window: no --headless");
+            if (!o.startMode.empty()) return fail("options --start and --watch exclude each other");
+        }
+        if (!o.record.empty() && o.script.empty() && o.autoplay.empty())
+            return fail("option --record needs --script FILE or --autoplay MODE");
+        if (o.headless && o.script.empty() && o.autoplay.empty() && o.verify.empty())
+            return fail("option --headless needs --script FILE, --autoplay MODE or --verify FILE");
         if (!o.script.empty() && !o.autoplay.empty())
             return fail("options --script and --autoplay exclude each other");
         if (!o.headless && !o.script.empty()) return fail("option --script needs --headless");
@@ -237,6 +267,12 @@ std::string usage() {
            "          [--audio-log FILE]\n"
            "      let the bot play classic, challenge or adventure:W:L and print the result\n"
            "      (in a fresh data folder, removed afterwards, unless --data-dir is given)\n"
+           "  quorrin --watch FILE [--size WxH] [--data-dir DIR]\n"
+           "      watch a replay in a window (Space pauses, Right/Left change the speed)\n"
+           "  quorrin --headless --verify FILE\n"
+           "      replay it as fast as it goes and print how it ended; exit 1 if it does not hold\n"
+           "  quorrin --export-replay BOARD FILE [--data-dir DIR]\n"
+           "      write a kept game out: classic, challenge, adventure:W:L, today or last\n"
            "\n"
            "Options:\n"
            "  --size WxH         window or frame size in pixels\n"
@@ -248,6 +284,7 @@ std::string usage() {
            "  --script FILE      the script to play (with --headless)\n"
            "  --autoplay MODE    the bot plays that game (with --headless)\n"
            "  --audio-log FILE   write every sound request to FILE\n"
+           "  --record FILE      write the replay of the game played (with --script or --autoplay)\n"
            "  --help             this text\n"
            "  --version          the version\n"
            "  --verbose          say how the window is drawn (software or accelerated, and why)\n"

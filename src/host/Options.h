@@ -4,6 +4,10 @@
 //   quorrin [--size WxH] [--seed N] [--data-dir DIR] [--start MODE]                play in a window
 //   quorrin --headless --script FILE [same options] [--audio-log FILE]             play a script
 //   quorrin --headless --autoplay MODE [--size, --seed, --data-dir, --audio-log]   let the bot play
+//   quorrin --watch FILE [--size, --data-dir]                          watch a replay in a window
+//   quorrin --headless --verify FILE                                   replay it as fast as it goes
+//   quorrin --export-replay BOARD FILE [--data-dir DIR]                write a kept game out
+//   --record FILE with --script or --autoplay                          write the game's replay
 #pragma once
 
 #include <cstddef>
@@ -22,6 +26,10 @@ struct Options {
     std::string script;
     std::string autoplay;                          // --autoplay MODE: the bot plays that game
     std::string audioLog;
+    std::string watch;                             // --watch FILE
+    std::string verify;                            // --verify FILE
+    std::string exportBoard, exportFile;           // --export-replay BOARD FILE
+    std::string record;                            // --record FILE
     bool help = false;
     bool version = false;
     bool verbose = false;                          // --verbose: says how the window is drawn

@@ -171,11 +171,27 @@ void Director::mainLoop(float dt) {
         AutoreleasePool::getInstance()->drain();
         return;
     }
+    if (!(dt > 0)) dt = 0;                         // negative or not a number
+    m_inFrame = true;
+    for (int i = 0; i < m_stepsPerFrame && !m_endRequested; ++i) step(dt);
+    m_inFrame = false;
+    if (m_renderer) {
+        drawScene(*m_renderer);
+        // Sounds asked to be preloaded are decoded once the first frame is out.
+        AudioEngine::getInstance()->startPrefetch();
+    }
+}
+
+// One step of the world: the pending scene change, the fade, actions, per-frame then interval
+// steps, the pool.
+void Director::step(float dt) {
     if (m_nextDeltaZero) {
         m_nextDeltaZero = false;
         dt = 0;
     }
-    if (!(dt > 0)) dt = 0;                         // negative or not a number
+    if (!(dt > 0)) dt = 0;
+    if (m_frameHook) dt = m_frameHook(dt);
+    if (!(dt > 0)) dt = 0;
     m_totalTime += dt;
     ++m_totalFrames;
 
@@ -201,11 +217,12 @@ void Director::mainLoop(float dt) {
         if (AudioEngine* audio = AudioEngine::existingInstance())
             audio->releaseEffectsNotPlayedSince(m_totalTime - AudioEngine::kEffectRestSeconds);
     }
-    if (m_renderer) {
-        drawScene(*m_renderer);
-        // Sounds asked to be preloaded are decoded once the first frame is out.
-        AudioEngine::getInstance()->startPrefetch();
-    }
+}
+
+void Director::setInputRoot(Node* root) {
+    if (root) root->retain();
+    if (m_inputRoot) m_inputRoot->release();
+    m_inputRoot = root;
 }
 
 void Director::drawScene(Renderer& renderer) {
@@ -251,6 +268,10 @@ void Director::purge() {
     m_lastTrimTime = 0;
     m_lastSoundTrimTime = 0;
     m_displayStats = false;
+    m_frameHook = nullptr;
+    m_inFrame = false;
+    m_stepsPerFrame = 1;
+    setInputRoot(nullptr);
 }
 
 }  // namespace stage

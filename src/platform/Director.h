@@ -12,6 +12,7 @@
 
 namespace stage {
 
+class Node;
 class Scene;
 class Scheduler;
 class ActionManager;
@@ -51,6 +52,20 @@ public:
     unsigned long getTotalFrames() const { return m_totalFrames; }
 
     void mainLoop(float dt);
+    // Called at the start of every step of a frame with its step; returns the step the frame
+    // advances by (a recorded game keeps its fixed steps, a replay sets its own).
+    using FrameHook = float (*)(float dt);
+    void setFrameHook(FrameHook hook) { m_frameHook = hook; }
+    // True while mainLoop runs: what happens then is the world's doing, not the player's.
+    bool isInFrame() const { return m_inFrame; }
+    // Steps of the world per mainLoop, each with the frame's dt, drawn once (fast-forward);
+    // 0 draws the same world again (a still picture). 1 unless asked.
+    void setStepsPerFrame(int steps) { m_stepsPerFrame = steps < 0 ? 0 : steps; }
+    int getStepsPerFrame() const { return m_stepsPerFrame; }
+    // While set, touches and keys reach only the menus and layers inside this node (the
+    // controls over a game being watched); retained until cleared with null.
+    void setInputRoot(Node* root);
+    Node* getInputRoot() const { return m_inputRoot; }
     void drawScene(Renderer& renderer);            // draws the current picture now
 
     void setOpenGLView(GLView* view) { m_glView = view; }
@@ -69,6 +84,7 @@ public:
 private:
     Director();
     void setNextScene();
+    void step(float dt);                           // one step of the world, no drawing
     void finishTransition();                       // a running fade ends now
     void tearDownRunningScene();
 
@@ -92,6 +108,10 @@ private:
     bool m_trimPictures = false;                   // the next drawn frame says which pictures stay
     double m_lastTrimTime = 0;                     // when pictures not drawn lately were last let go
     double m_lastSoundTrimTime = 0;                // and effects not played lately
+    FrameHook m_frameHook = nullptr;
+    bool m_inFrame = false;
+    int m_stepsPerFrame = 1;
+    Node* m_inputRoot = nullptr;                   // retained
 };
 
 }  // namespace stage

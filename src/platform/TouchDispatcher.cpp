@@ -19,7 +19,9 @@ class LayerSnapshot {
 public:
     template <class Pred>
     explicit LayerSnapshot(Pred pred) {
-        if (Node* scene = Director::getInstance()->getRunningScene()) collect(scene, pred);
+        Director* director = Director::getInstance();
+        Node* root = director->getInputRoot() ? director->getInputRoot() : director->getRunningScene();
+        if (root) collect(root, pred);
         for (Layer* l : m_layers) l->retain();
     }
     ~LayerSnapshot() {
@@ -43,6 +45,15 @@ private:
     }
     std::vector<Layer*> m_layers;
 };
+
+// Inside the input root, when one is set (see Director::setInputRoot).
+bool underInputRoot(const Node* node) {
+    const Node* root = Director::getInstance()->getInputRoot();
+    if (!root) return true;
+    for (; node; node = node->getParent())
+        if (node == root) return true;
+    return false;
+}
 
 bool inputBlocked() {
     Director* director = Director::getInstance();
@@ -123,7 +134,7 @@ void TouchDispatcher::touchesBegan(const std::vector<std::pair<intptr_t, Vec2>>&
         for (size_t i = m_menus.size(); i-- > 0;) {
             if (i >= m_menus.size()) continue;
             Menu* menu = m_menus[i];
-            if (menu->touchBegan(touch)) {
+            if (underInputRoot(menu) && menu->touchBegan(touch)) {
                 claimer = menu;
                 break;
             }

@@ -45,6 +45,9 @@ public:
     // Called after each set is committed to the file. On the desktop it runs on the writer
     // thread, so it must not touch the scene; in the browser build on the thread that set.
     static void setCommitListener(std::function<void()> listener);
+    // Tells the commit listener that something reached the file (the replay table commits
+    // through a connection of its own).
+    static void notifyCommitted();
 
     int getIntegerForKey(const char* key, int defaultValue = 0);
     void setIntegerForKey(const char* key, int value);
@@ -88,7 +91,6 @@ private:
     void startWriter();
     void stopWriter();
     void writerLoop();
-    static void notifyCommitted();
 
     std::string m_path;
     bool m_persistent = false;

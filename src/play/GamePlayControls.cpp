@@ -33,8 +33,39 @@ void rotateSound() { SoundManager::getInstance()->SMPlaySoundE("sfx/BrickRotate.
 
 }  // namespace
 
-// Touch points arrive in canvas points; the buttons live in the (possibly scaled) layer.
+// Touch points arrive in canvas points; the buttons live in the (possibly scaled) layer. The
+// touches are taken into the layer's space once, where they are recorded, and gestures
+// measure their distances back in canvas points by the layer's scale.
 Vec2 GamePlayLayer::toLayerSpace(const Vec2& screenPoint) const { return convertToNodeSpace(screenPoint); }
+
+std::vector<replay::LayerTouch> GamePlayLayer::layerTouches(const std::vector<Touch*>& touches) const {
+    std::vector<replay::LayerTouch> points;
+    points.reserve(touches.size());
+    for (const Touch* touch : touches) points.push_back({touch->getID(), toLayerSpace(touch->getLocation())});
+    return points;
+}
+
+float GamePlayLayer::gestureScale() const { return replay::gestureScale(getScaleX()); }
+
+void GamePlayLayer::onTouchesBegan(const std::vector<Touch*>& touches) {
+    const auto points = layerTouches(touches);
+    if (replay::recordTouches(replay::InputKind::TouchBegan, points)) touchesBegan(points);
+}
+
+void GamePlayLayer::onTouchesMoved(const std::vector<Touch*>& touches) {
+    const auto points = layerTouches(touches);
+    if (replay::recordTouches(replay::InputKind::TouchMoved, points)) touchesMoved(points);
+}
+
+void GamePlayLayer::onTouchesEnded(const std::vector<Touch*>& touches) {
+    const auto points = layerTouches(touches);
+    if (replay::recordTouches(replay::InputKind::TouchEnded, points)) touchesEnded(points);
+}
+
+void GamePlayLayer::onTouchesCancelled(const std::vector<Touch*>& touches) {
+    const auto points = layerTouches(touches);
+    if (replay::recordTouches(replay::InputKind::TouchCancelled, points)) touchesCancelled(points);
+}
 
 // The current trail set, reset and shown for a hard drop.
 void GamePlayLayer::moveStreaksVisible() {
@@ -45,30 +76,29 @@ void GamePlayLayer::moveStreaksVisible() {
 }
 
 // Whether a touch point lies on one of the buttons' hit areas, shown or not.
-bool GamePlayLayer::onAnyButton(const Vec2& screenPoint) const {
-    const Vec2 p = toLayerSpace(screenPoint);
+bool GamePlayLayer::onAnyButton(const Vec2& p) const {
     for (const Sprite* button : m_controlButtons)
         if (button && inside(button, p)) return true;
     return false;
 }
 
-void GamePlayLayer::onTouchesBegan(const std::vector<Touch*>& touches) {
+void GamePlayLayer::touchesBegan(const std::vector<replay::LayerTouch>& touches) {
     if (touches.empty()) return;
     // A finger that begins on a button is never a tap, whatever other fingers do before it
     // lifts, and even when it went down before play started or while paused.
-    for (const Touch* touch : touches) {
-        if (onAnyButton(touch->getLocation())) m_touchesFromButtons.insert(touch->getID());
-        else m_touchesFromButtons.erase(touch->getID());
+    for (const replay::LayerTouch& touch : touches) {
+        if (onAnyButton(touch.point)) m_touchesFromButtons.insert(touch.id);
+        else m_touchesFromButtons.erase(touch.id);
     }
     m_touchDown = true;
     if (!m_started) return;
     if (m_board->m_gameOver || m_paused) return;
-    const Vec2 p = touches.front()->getLocation();
+    const Vec2 p = touches.front().point;
     m_touchStart = p;
     m_repeatTimer = 0;
-    m_buttonTouch = touches.front()->getID();
+    m_buttonTouch = touches.front().id;
     m_buttonTouchDown = true;
-    buttonPressedAction(toLayerSpace(p));
+    buttonPressedAction(p);
 }
 
 // Each button is tested on its own; a touch outside a button releases it.
@@ -159,35 +189,39 @@ void GamePlayLayer::moveBrickByControl(float dt) {
     if (m_fastDrop) piece->moveDownFast();
 }
 
-void GamePlayLayer::onTouchesMoved(const std::vector<Touch*>& touches) {
+void GamePlayLayer::touchesMoved(const std::vector<replay::LayerTouch>& touches) {
     if (touches.empty() || !OptionLayer::getInstance()->m_gesture) return;
     if (!m_started || m_board->m_gameOver || m_paused) return;
-    const Vec2 p = touches.front()->getLocation();
+    const Vec2 p = touches.front().point;
     if (m_leftHeld || m_rightHeld || m_downHeld || m_rotateLeftHeld || m_rotateRightHeld || m_fastDrop) return;
 
-    const float dx = std::fabs(p.x - m_touchStart.x);
-    const float dy = std::fabs(p.y - m_touchStart.y);
+    // Distances in canvas points, as the finger travelled on the screen.
+    const float scale = gestureScale();
+    const float moveX = (p.x - m_touchStart.x) * scale;
+    const float moveY = (p.y - m_touchStart.y) * scale;
+    const float dx = std::fabs(moveX);
+    const float dy = std::fabs(moveY);
     if (dx > kTapSlop || dy > kTapSlop) m_dragged = true;
 
     BrickObject* piece = m_board->m_piece;
     if (!(dx > dy)) {
         // One touch drops at most once: m_touchDown is used up by the swipe.
-        if (p.y - m_touchStart.y < -kSwipeDown) {
+        if (moveY < -kSwipeDown) {
             m_dragged = true;
             m_touchStart = p;
             if (piece && m_touchDown) {
                 moveStreaksVisible();
-                printf("Distance: %f\n", double(std::fabs(p.x - m_lastTouch.x)));
+                printf("Distance: %f\n", double(std::fabs(p.x - m_lastTouch.x) * scale));
                 m_fastDrop = true;
                 m_touchDown = false;
             }
         }
-    } else if (p.x - m_touchStart.x > kColumnStep) {
+    } else if (moveX > kColumnStep) {
         // The reference point follows the finger: one column per 40 points.
         m_dragged = true;
         m_touchStart = p;
         if (piece) piece->moveLeftRight(1);
-    } else if (p.x - m_touchStart.x < -kColumnStep) {
+    } else if (moveX < -kColumnStep) {
         m_dragged = true;
         m_touchStart = p;
         if (piece) piece->moveLeftRight(-1);
@@ -195,13 +229,13 @@ void GamePlayLayer::onTouchesMoved(const std::vector<Touch*>& touches) {
     m_lastTouch = p;
 }
 
-void GamePlayLayer::onTouchesEnded(const std::vector<Touch*>& touches) {
+void GamePlayLayer::touchesEnded(const std::vector<replay::LayerTouch>& touches) {
     if (touches.empty()) return;
     bool buttonFingerLifted = false;
     bool fromButton = false;
-    for (const Touch* touch : touches) {
-        buttonFingerLifted |= m_buttonTouchDown && touch->getID() == m_buttonTouch;
-        fromButton |= m_touchesFromButtons.erase(touch->getID()) > 0;
+    for (const replay::LayerTouch& touch : touches) {
+        buttonFingerLifted |= m_buttonTouchDown && touch.id == m_buttonTouch;
+        fromButton |= m_touchesFromButtons.erase(touch.id) > 0;
     }
     if (buttonFingerLifted) m_buttonTouchDown = false;
     if (!m_started || m_board->m_gameOver || m_paused) {
@@ -231,7 +265,7 @@ void GamePlayLayer::onTouchesEnded(const std::vector<Touch*>& touches) {
 }
 
 // A touch the system takes away never ends: let go of every button so none stays held.
-void GamePlayLayer::onTouchesCancelled(const std::vector<Touch*>& touches) {
-    for (const Touch* touch : touches) m_touchesFromButtons.erase(touch->getID());
+void GamePlayLayer::touchesCancelled(const std::vector<replay::LayerTouch>& touches) {
+    for (const replay::LayerTouch& touch : touches) m_touchesFromButtons.erase(touch.id);
     resetButton();
 }

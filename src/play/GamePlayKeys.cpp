@@ -65,6 +65,8 @@ Node* GamePlayLayer::openPopup() const {
 }
 
 bool GamePlayLayer::keyPressed(Key key) {
+    const replay::InputScope input(replay::InputKind::KeyPressed, int(key));
+    if (!input.accepted()) return false;
     const Control control = controlOf(key);
     // P and Start also close the pause menu again, as its continue button does.
     if (control == Control::Pause && m_pauseMenuShown && !m_resultShown && !m_helpShown &&
@@ -133,6 +135,8 @@ void GamePlayLayer::turnByKey(int direction, bool held) {
 
 // A release always lets go, even while paused: no button stays held behind a popup.
 bool GamePlayLayer::keyReleased(Key key) {
+    const replay::InputScope input(replay::InputKind::KeyReleased, int(key));
+    if (!input.accepted()) return false;
     switch (controlOf(key)) {
         case Control::Left: releaseButton(kButtonLeft); return true;
         case Control::Right: releaseButton(kButtonRight); return true;
@@ -146,6 +150,8 @@ bool GamePlayLayer::keyReleased(Key key) {
 }
 
 bool GamePlayLayer::pauseForFocusLoss() {
+    const replay::InputScope input(replay::InputKind::FocusLost);
+    if (!input.accepted()) return false;
     if (!isRunning() || !playing() || m_pauseMenuShown || m_helpShown) return false;
     pauseButtonCallBack(this);
     return m_paused;

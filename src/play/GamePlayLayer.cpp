@@ -87,6 +87,7 @@ void GamePlayLayer::detachPopups() {
 }
 
 void GamePlayLayer::onExit() {
+    replay::screenLeaves(this);                    // a game not over is left here
     detachPopups();
     LayerColor::onExit();
 }
@@ -96,7 +97,9 @@ void GamePlayLayer::onExit() {
 bool GamePlayLayer::init() {
     if (!LayerColor::initWithColor(Color4B(255, 255, 255, 255))) return false;
 
-    srand48(hasSeedOverride() ? seedOverride() : long(time(nullptr)));
+    // The seed is the one thing a game takes from outside; the recorder keeps it (and a replay
+    // hands its own back).
+    srand48(replay::beginGame(this, hasSeedOverride() ? seedOverride() : long(time(nullptr))));
     gamePlayLayer = this;
 
     SoundManager::getInstance()->SMStopMusic();
@@ -332,6 +335,8 @@ bool GamePlayLayer::checkGameOver() {
 // ---- 6. pause, help, leave --------------------------------------------------------------------
 
 void GamePlayLayer::pauseButtonCallBack(Ref*) {
+    const replay::InputScope input(replay::InputKind::Pause);
+    if (!input.accepted()) return;
     if (m_board->m_gameOver || m_helpShown || !m_started || m_pauseMenuShown) return;
     playEffect("sfx/SelectSound.ogg");
     m_paused = !m_paused;
@@ -352,6 +357,8 @@ void GamePlayLayer::pauseButtonCallBack(Ref*) {
 }
 
 void GamePlayLayer::helpButtonCallBack(Ref*) {
+    const replay::InputScope input(replay::InputKind::Help);
+    if (!input.accepted()) return;
     if (m_board->m_gameOver || m_pauseMenuShown || m_helpShown || !m_started) return;
     playEffect("sfx/SelectSound.ogg");
     m_paused = !m_paused;
@@ -376,6 +383,8 @@ void GamePlayLayer::menuButtonCallBack(Ref*) {
 }
 
 void GamePlayLayer::keyBackClicked() {
+    const replay::InputScope input(replay::InputKind::Back);
+    if (!input.accepted()) return;
     if (m_board->m_gameOver) menuButtonCallBack(this);
     else if (m_helpShown) TutLayer::getInstance()->closeButtonCallBack(this);
     else if (m_pauseMenuShown) MenuLayer::getInstance()->continueButtonCallBack(this);

@@ -17,6 +17,7 @@
 #include "platform/MotionStreak.h"
 #include "platform/Ref.h"
 #include "platform/Types.h"
+#include "replay/Recorder.h"
 
 namespace stage {
 class Label;
@@ -104,6 +105,11 @@ public:
     void onTouchesMoved(const std::vector<stage::Touch*>& touches) override;
     void onTouchesEnded(const std::vector<stage::Touch*>& touches) override;
     void onTouchesCancelled(const std::vector<stage::Touch*>& touches) override;
+    // The same, for touches already in the layer's own space (what a replay hands over).
+    void touchesBegan(const std::vector<replay::LayerTouch>& touches);
+    void touchesMoved(const std::vector<replay::LayerTouch>& touches);
+    void touchesEnded(const std::vector<replay::LayerTouch>& touches);
+    void touchesCancelled(const std::vector<replay::LayerTouch>& touches);
     void buttonPressedAction(stage::Vec2 p);       // p in the play layer's coordinates
     void resetButton();
     void moveBrickByControl(float dt);
@@ -151,7 +157,7 @@ public:
     intptr_t m_buttonTouch = 0;                    // the finger that last pressed the buttons
     bool m_buttonTouchDown = false;                // ... while it is still down
     std::set<intptr_t> m_touchesFromButtons;       // fingers down that began on a button
-    stage::Vec2 m_touchStart;                      // design points, y up
+    stage::Vec2 m_touchStart;                      // play layer points, y up
     stage::Vec2 m_lastTouch;
     bool m_leftHeld = false, m_rightHeld = false, m_downHeld = false, m_dropHeld = false;
     bool m_rotateLeftHeld = false, m_rotateRightHeld = false;
@@ -187,9 +193,11 @@ private:
     void detachPopups();
     bool clocked() const;                          // the level runs a clock
     stage::Vec2 toLayerSpace(const stage::Vec2& screenPoint) const;
+    std::vector<replay::LayerTouch> layerTouches(const std::vector<stage::Touch*>& touches) const;
+    float gestureScale() const;                    // canvas points per layer point
     void moveStreaksVisible();
     bool& heldFlag(Button button);
-    bool onAnyButton(const stage::Vec2& screenPoint) const;
+    bool onAnyButton(const stage::Vec2& layerPoint) const;
     bool playing() const;                          // started, not paused, not over
     stage::Node* openPopup() const;                // the popup the keys work on, or null
     bool pressKey(stage::Key key);

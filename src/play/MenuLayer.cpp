@@ -122,6 +122,8 @@ void MenuLayer::replayFunc() {
 }
 
 void MenuLayer::continueButtonCallBack(Ref*) {
+    const replay::InputScope input(replay::InputKind::Continue);
+    if (!input.accepted()) return;
     click();
     animationOut();
 }

@@ -97,6 +97,8 @@ void TutLayer::exit() {
 }
 
 void TutLayer::closeButtonCallBack(Ref*) {
+    const replay::InputScope input(replay::InputKind::HelpClosed);
+    if (!input.accepted()) return;
     SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
     exit();
 }

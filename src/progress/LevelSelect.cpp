@@ -163,6 +163,15 @@ void LevelSelect::applyLevelRow(int world, int level) {
 // ---- saved progress -----------------------------------------------------------------------
 
 // Best score of the current mode, or of the current Adventure level; never below 0.
+std::string LevelSelect::highScoreKey() const {
+    switch (m_mode) {
+        case 1: return kClassicKey;
+        case 2: return kChallengeKey;
+        case 3: return adventureKey(kLevelScoreKey, m_world, m_level);
+        default: return {};
+    }
+}
+
 int LevelSelect::getHighScore(int skip) {
     if (skip != 0) return 0;
     switch (m_mode) {

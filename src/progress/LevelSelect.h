@@ -21,6 +21,7 @@ public:
 
     // ---- saved progress ---------------------------------------------------------------------
     int getHighScore(int skip);
+    std::string highScoreKey() const;      // the store key of the mode's or level's best, or ""
     void saveHighScore(int score, int skip);
     int getLevelComplete();
     void saveLevelComplete(int level);

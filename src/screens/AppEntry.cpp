@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ReplayTable.h"
 #include "platform/stage.h"
 #include "play/GamePlayLayer.h"
 #include "play/MenuLayer.h"
@@ -12,6 +13,9 @@
 #include "play/TutLayer.h"
 #include "progress/GameOverLayer.h"
 #include "progress/LevelSelect.h"
+#include "replay/Player.h"
+#include "replay/Recorder.h"
+#include "replay/ReplayKeeper.h"
 #include "screens/ExitLayer.h"
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
@@ -79,24 +83,28 @@ void chooseChallenge(LevelSelect* state) {
     state->m_speedUp = state->m_risingRows = state->m_scoreToTime = true;
 }
 
-// Sets the mode and level state the way the screens that start that game set it, then makes
-// the play scene. Null when no game was asked for.
+// The play scene of the start option, or null when no game was asked for.
 Scene* startModeScene() {
-    LevelSelect* state = LevelSelect::getInstance();
-    switch (s_startMode.mode) {
-    case 1: chooseClassic(state); break;
-    case 2: chooseChallenge(state); break;
-    case 3:                                        // as a world button, then a level button
-        state->m_world = s_startMode.world;
-        state->setMode(3);
-        state->setLevel(s_startMode.level);
-        break;
-    default: return nullptr;
-    }
+    if (s_startMode.mode < 1 || s_startMode.mode > 3) return nullptr;
+    chooseGame(s_startMode.mode, s_startMode.world, s_startMode.level);
     return GamePlayScene::create();
 }
 
 }  // namespace
+
+void chooseGame(int mode, int world, int level) {
+    LevelSelect* state = LevelSelect::getInstance();
+    switch (mode) {
+    case 1: chooseClassic(state); break;
+    case 2: chooseChallenge(state); break;
+    case 3:                                        // as a world button, then a level button
+        state->m_world = world;
+        state->setMode(3);
+        state->setLevel(level);
+        break;
+    default: break;
+    }
+}
 
 bool parseStartMode(const std::string& mode) {
     StartMode ignored;
@@ -135,6 +143,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
+    replay::keepGames();
     Scene* scene = startModeScene();
     s_startMode = {};                              // only the first launch opens a game
     if (!scene) scene = NewGameScene::create();
@@ -156,6 +165,8 @@ void AppDelegate::applicationWillEnterForeground() {
 }
 
 void appShutdown() {
+    replay::stopPlayback();
+    replay::finishRecording();                     // the game on screen is kept as left
     Director::getInstance()->purge();
     GLView::getInstance()->reset();
     ExitLayer::destroyInstance();
@@ -171,6 +182,7 @@ void appShutdown() {
     LevelSelect::destroyInstance();
     SoundManager::destroyInstance();
     AudioEngine::destroyInstance();
+    ReplayTable::destroyInstance();
     UserDefault::destroyInstance();
     HostCalls::install(nullptr);
     s_startMode = {};

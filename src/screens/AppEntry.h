@@ -13,6 +13,9 @@ void appInit(int widthPx, int heightPx);
 
 // True for "classic", "challenge" and "adventure:W:L" with W in 1..3 and L in 1..20.
 bool parseStartMode(const std::string& mode);
+// Sets the mode and level state the way the screens that start that game set it: mode 1
+// Classic, 2 Challenge, 3 Adventure world and level. Anything else leaves it as it is.
+void chooseGame(int mode, int world, int level);
 // Opens that game at launch instead of the title; an invalid mode is ignored (one console
 // line) and an empty one clears it.
 void setStartMode(const std::string& mode);

@@ -3,8 +3,14 @@
 
 #include <string>
 
+#include "platform/TextButton.h"
+#include "play/GamePlayLayer.h"
 #include "progress/FileOperation.h"
 #include "progress/LevelSelect.h"
+#include "replay/Recorder.h"
+#include "replay/ReplayKeeper.h"
+#include "replay/WatchLayer.h"
+#include "screens/AppEntry.h"
 #include "screens/NewGameLayer.h"
 #include "services/SoundManager.h"
 #include "services/Utils.h"
@@ -17,6 +23,10 @@ const char* const kFont = "fonts/Myriad Apple.ttf";
 const float kScoreX = 550;                         // scores end here, on the board
 const float kRowY[5] = {590, 500, 380, 285, 190};  // Classic, Challenge, then the three worlds
 const Color3B kScoreColour(255, 214, 90);
+const Color3B kWatchColour(40, 60, 120);
+const Size kWatchSize(44, 52);
+const float kWatchX = 576;                         // on the board, right of the scores
+const float kLowRowY = 92;                         // the row of buttons at the foot of the board
 
 // 12345 as "12 345": long scores stay readable at a glance.
 std::string grouped(int value) {
@@ -100,6 +110,62 @@ void RecordsLayer::initRecords() {
         menuHandler(&RecordsLayer::closeButtonCallBack), Rect(0, 0, 66, 64), Rect(0, 0, 66, 64), false, Vec2(0, 0));
     close->setPosition(550, 710);
     m_board->addChild(close, 1);
+
+    auto watchHandler = [this](Ref* sender) { watchButtonCallBack(sender); };
+    for (int row = 0; row < 5; ++row) {
+        Menu* watch = createTextButton("\u25B6", kFont, 26, kWatchSize, kWatchColour, watchHandler);
+        watch->setPosition(kWatchX, kRowY[row]);
+        watch->getChildren().front()->setTag(kTagWatchFirst + row);
+        m_board->addChild(watch, 2, kTagWatchFirst + row);
+    }
+    struct Under {
+        int tag;
+        const char* caption;
+        float x, width;
+    };
+    const Under under[] = {{kTagLastGame, "LAST GAME \u25B6", 165, 230}, {kTagToday, "TODAY", 370, 150}};
+    for (const Under& u : under) {
+        std::function<void(Ref*)> handler = watchHandler;
+        if (u.tag == kTagToday) handler = [this](Ref* sender) { todayButtonCallBack(sender); };
+        Menu* button = createTextButton(u.caption, kFont, 30, Size(u.width, 70), kWatchColour, handler);
+        button->setPosition(u.x, kLowRowY);
+        button->getChildren().front()->setTag(u.tag);
+        m_board->addChild(button, 2, u.tag);
+    }
+    Label* todayBest = Label::create("0", kFont, 30);
+    todayBest->setAnchorPoint(Vec2(0, 0.5f));
+    todayBest->setColor(kScoreColour);
+    todayBest->setPosition(458, kLowRowY);
+    m_board->addChild(todayBest, 2, kTagTodayBest);
+    Menu* watchToday = createTextButton("\u25B6", kFont, 26, kWatchSize, kWatchColour, watchHandler);
+    watchToday->setPosition(kWatchX, kLowRowY);
+    watchToday->getChildren().front()->setTag(kTagWatchToday);
+    m_board->addChild(watchToday, 2, kTagWatchToday);
+}
+
+std::string RecordsLayer::keptGameOf(int tag) {
+    replay::Replay r;
+    auto kept = [&r](const std::string& name) { return replay::loadKept(name, r) ? name : std::string(); };
+    switch (tag) {
+        case kTagWatchFirst: return kept("best:classic");
+        case kTagWatchFirst + 1: return kept("best:challenge");
+        case kTagLastGame: return kept("last");
+        case kTagWatchToday: return replay::loadKept("best:today", r) && r.day == replay::today() ? "best:today" : "";
+        default: break;
+    }
+    if (tag < kTagWatchFirst + 2 || tag > kTagWatchFirst + 4) return {};
+    // A world's row plays the best kept game of its levels.
+    const int world = tag - kTagWatchFirst - 1;
+    std::string best;
+    int bestScore = -1;
+    for (int level = 1; level <= 20; ++level) {
+        const std::string name = "best:adventure:" + std::to_string(world) + ":" + std::to_string(level);
+        if (replay::loadKept(name, r) && r.score > bestScore) {
+            bestScore = r.score;
+            best = name;
+        }
+    }
+    return best;
 }
 
 void RecordsLayer::showRecords() {
@@ -114,6 +180,37 @@ void RecordsLayer::showRecords() {
         text(kTagWorldScoreFirst + w - 1, grouped(state->getTotalScore(w)));
         text(kTagWorldStarsFirst + w - 1, std::to_string(state->getTotalStars(w)) + " / 60");
     }
+    for (int row = 0; row < 5; ++row)
+        m_board->getChildByTag(kTagWatchFirst + row)->setVisible(!keptGameOf(kTagWatchFirst + row).empty());
+    m_board->getChildByTag(kTagLastGame)->setVisible(!keptGameOf(kTagLastGame).empty());
+    const bool today = !keptGameOf(kTagWatchToday).empty();
+    replay::Replay r;
+    const int todayBest = today && replay::loadKept("best:today", r) ? r.score : 0;
+    m_board->getChildByTag(kTagWatchToday)->setVisible(today);
+    if (auto* label = dynamic_cast<Label*>(m_board->getChildByTag(kTagTodayBest))) label->setString(grouped(todayBest));
+}
+
+void RecordsLayer::watchButtonCallBack(Ref* sender) {
+    const int tag = sender ? static_cast<Node*>(sender)->getTag() : 0;
+    const std::string name = keptGameOf(tag);
+    replay::Replay r;
+    if (name.empty() || !replay::loadKept(name, r)) return;
+    SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
+    exit();
+    std::string why;
+    if (!replay::watch(r, why, [] {
+            if (NewGameScene* title = NewGameScene::create()) Director::getInstance()->replaceScene(title);
+        }))
+        printf("Replays: the kept game cannot be watched: %s\n", why.c_str());
+}
+
+// Today's game: Classic with the pieces of the day's seed, the same for every player.
+void RecordsLayer::todayButtonCallBack(Ref*) {
+    SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
+    exit();
+    chooseGame(1, 0, 0);
+    replay::setNextGameDaily(replay::today());
+    if (GamePlayScene* game = GamePlayScene::create()) Director::getInstance()->replaceScene(game);
 }
 
 // As the options popup: the dim, made to reach every edge of the screen, fades in while the

@@ -4,6 +4,8 @@
 // title's back key drives it, as it drives the title's other popups).
 #pragma once
 
+#include <string>
+
 #include "platform/stage.h"
 
 class RecordsLayer : public stage::LayerColor {
@@ -25,6 +27,10 @@ public:
     void exit();                                   // leaves its parent, if it has one
     bool isOpen() const { return getParent() != nullptr; }
     void closeButtonCallBack(stage::Ref* sender);
+    // Watching a kept game: the sender's tag says which (kTagWatchFirst + row, kTagLastGame,
+    // kTagWatchToday); today's game starts a Classic game with the day's pieces.
+    void watchButtonCallBack(stage::Ref* sender);
+    void todayButtonCallBack(stage::Ref* sender);
 
     // Child tags.
     static constexpr int kTagDim = 1;
@@ -33,6 +39,14 @@ public:
     static constexpr int kTagChallenge = 11;
     static constexpr int kTagWorldScoreFirst = 20; // 20..22
     static constexpr int kTagWorldStarsFirst = 30; // 30..32
+    static constexpr int kTagWatchFirst = 40;      // 40..44: a kept game of each row
+    static constexpr int kTagLastGame = 50;        // under the board
+    static constexpr int kTagToday = 51;
+    static constexpr int kTagTodayBest = 52;
+    static constexpr int kTagWatchToday = 53;
+    // The kept game a watch button plays ("best:classic", the best level of a world...), or
+    // "" when there is none.
+    static std::string keptGameOf(int tag);
 
 private:
     static RecordsLayer* m_sInstance;

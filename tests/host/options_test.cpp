@@ -41,6 +41,23 @@ TEST(CommandLineTest, good_command_lines) {
     EXPECT_EQ(r.options.autoplay, "adventure:3:7");
     EXPECT_TRUE(r.options.script.empty());
 
+    r = parseOptions({"--headless", "--verify", "game.qrp"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.verify, "game.qrp");
+    r = parseOptions({"--watch", "game.qrp", "--size", "540x960"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.watch, "game.qrp");
+    r = parseOptions({"--export-replay", "adventure:2:7", "out.qrp", "--data-dir", "/tmp/q"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.exportBoard, "adventure:2:7");
+    EXPECT_EQ(r.options.exportFile, "out.qrp");
+    r = parseOptions({"--headless", "--autoplay", "challenge", "--record", "c.qrp"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.record, "c.qrp");
+    r = parseOptions({"--headless", "--script", "a.txt", "--record=s.qrp"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.record, "s.qrp");
+
     r = parseOptions({"--help"});
     EXPECT_TRUE(r.ok && r.options.help);
     r = parseOptions({"--version"});
@@ -84,6 +101,16 @@ TEST(CommandLineTest, bad_command_lines_name_the_option) {
         {{"--headless", "--autoplay", "classic", "--start", "challenge"}, "--start"},
         {{"--data-dir", std::string(5000, 'd')}, "--data-dir"},
         {{"--headless", "--script", std::string(5000, 's')}, "--script"},
+        {{"--verify", "g.qrp"}, "--headless"},
+        {{"--headless", "--verify", "g.qrp", "--script", "a.txt"}, "--verify"},
+        {{"--headless", "--verify"}, "--verify"},
+        {{"--watch", "g.qrp", "--headless", "--script", "a.txt"}, "--watch"},
+        {{"--watch", "g.qrp", "--start", "classic"}, "--watch"},
+        {{"--record", "r.qrp"}, "--record"},
+        {{"--export-replay", "classic"}, "--export-replay"},
+        {{"--export-replay", "arcade", "x.qrp"}, "arcade"},
+        {{"--export-replay", "adventure:4:1", "x.qrp"}, "--export-replay"},
+        {{"--export-replay", "classic", "x.qrp", "--headless", "--script", "a"}, "--export-replay"},
     };
     for (const Case& c : cases) {
         OptionsResult r = parseOptions(c.args);

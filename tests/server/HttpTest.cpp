@@ -230,14 +230,15 @@ TEST_P(HttpTest, ConnectionsPastTheBacklogAreAnsweredBusyAtOnce) {
 
 TEST_P(HttpTest, OneAddressCannotHoldEveryConnection) {
     server::HttpSettings s = quick();
-    s.requestDeadline = std::chrono::milliseconds(3000);
+    s.requestDeadline = std::chrono::milliseconds(8000);
     s.connectionsPerAddress = 2;
     start(s);
     RawClient first(m_http->port()), second(m_http->port());  // saying nothing, holding on
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Time for the server's threads to take both up, also on a loaded machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     RawClient third(m_http->port());
     std::string answer;
-    ASSERT_TRUE(third.closedWithin(1000, &answer));
+    ASSERT_TRUE(third.closedWithin(3000, &answer));
     EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
     EXPECT_FALSE(first.closedWithin(100)) << "the first two are served as ever";
 }

@@ -33,17 +33,21 @@ const std::string& inputFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const bool png = size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
+    const bool jpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+    // The game's pictures are PNG and JPEG, and its own SDL_image build reads nothing else; the
+    // system's, which this build links, would try every format it knows (its XCF reader asks
+    // for gigabytes on a few random bytes), which is not the game's to fuzz.
+    if (!png && !jpeg) return -1;
     std::FILE* f = std::fopen(inputFile().c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    const bool png = size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
-    const bool jpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
 
     stage::Texture2D* texture = stage::Texture2D::createWithFile(inputFile());
     if (texture && texture->getPixelsWide() <= kLargestSide && texture->getPixelsHigh() <= kLargestSide) {
         const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
-        if ((png || jpeg) && w > 0 && h > 0) {
+        if (w > 0 && h > 0) {
             // Exactly the rows the picture needs, so that the address checker sees any overrun.
             std::vector<unsigned char> rows(size_t(w) * size_t(h) * 4);
             const stage::DecodeResult r = stage::decodeIntoArgb(

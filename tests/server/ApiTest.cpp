@@ -204,7 +204,7 @@ TEST_P(BoardApiTest, ReadsAreCheckedBeforeTheStoreIsAsked) {
         int status;
         std::string reason;
     } cases[] = {
-        {"no such board", "GET", "/api/v1/boards/tetris", {}, 404, "no such board"},
+        {"no such board", "GET", "/api/v1/boards/marathon", {}, 404, "no such board"},
         {"no such day", "GET", "/api/v1/boards/today-2025-02-30", {}, 404, "no such board"},
         {"a level's own board", "GET", "/api/v1/boards/adventure-1-1", {}, 404, "no such board"},
         {"top 0", "GET", "/api/v1/boards/classic", {{"top", "0"}}, 400, "top is a number from 1 to 100"},

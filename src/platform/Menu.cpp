@@ -25,17 +25,7 @@ float s_minimumTouchSize = 0;
 // The item's picture as a box of the design canvas (the bounds of its turned corners).
 Rect worldBox(const MenuItem* item) {
     const Size& size = item->getContentSize();
-    const Vec2 corners[4] = {item->convertToWorldSpace(Vec2(0, 0)), item->convertToWorldSpace(Vec2(size.width, 0)),
-                             item->convertToWorldSpace(Vec2(0, size.height)),
-                             item->convertToWorldSpace(Vec2(size.width, size.height))};
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const Vec2& c : corners) {
-        x0 = std::min(x0, c.x);
-        x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y);
-        y1 = std::max(y1, c.y);
-    }
-    return Rect(x0, y0, x1 - x0, y1 - y0);
+    return item->nodeToWorldTransform().applyToRect(Rect(0, 0, size.width, size.height));
 }
 
 // How far a point lies outside a box (0 inside).

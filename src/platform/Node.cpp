@@ -182,18 +182,7 @@ Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return nodeToWorld
 
 // The smallest upright rectangle of the parent's space around the content.
 Rect Node::boundingBox() const {
-    const AffineTransform t = nodeToParentTransform();
-    const Vec2 corners[4] = {t.apply({0, 0}), t.apply({m_contentSize.width, 0}),
-                             t.apply({0, m_contentSize.height}),
-                             t.apply({m_contentSize.width, m_contentSize.height})};
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Vec2& c : corners) {
-        minX = std::min(minX, c.x);
-        maxX = std::max(maxX, c.x);
-        minY = std::min(minY, c.y);
-        maxY = std::max(maxY, c.y);
-    }
-    return Rect(minX, minY, maxX - minX, maxY - minY);
+    return nodeToParentTransform().applyToRect(Rect(0, 0, m_contentSize.width, m_contentSize.height));
 }
 
 // ---- life -----------------------------------------------------------------------------------

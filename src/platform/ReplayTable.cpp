@@ -151,14 +151,7 @@ void ReplayTable::put(const std::string& name, std::vector<uint8_t> bytes) {
     m_rows[name] = bytes;
     m_touched[name] = true;
     if (!m_persistent) return;
-    m_queue.push_back({name, std::move(bytes), false});
-#ifdef __EMSCRIPTEN__
-    lock.unlock();
-    commit(m_queue.front());
-    m_queue.pop_front();
-#else
-    m_wake.notify_one();
-#endif
+    queue({name, std::move(bytes), false}, lock);
 }
 
 void ReplayTable::remove(const std::string& name) {
@@ -166,12 +159,18 @@ void ReplayTable::remove(const std::string& name) {
     m_rows.erase(name);
     m_touched[name] = true;
     if (!m_persistent) return;
-    m_queue.push_back({name, {}, true});
+    queue({name, {}, true}, lock);
+}
+
+// Hands a write to the writer thread; the browser has none and writes at once.
+void ReplayTable::queue(Write write, std::unique_lock<std::mutex>& lock) {
+    m_queue.push_back(std::move(write));
 #ifdef __EMSCRIPTEN__
     lock.unlock();
     commit(m_queue.front());
     m_queue.pop_front();
 #else
+    static_cast<void>(lock);  // the writer thread takes it when woken
     m_wake.notify_one();
 #endif
 }

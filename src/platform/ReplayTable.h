@@ -46,6 +46,7 @@ private:
     ~ReplayTable();
     bool open(const std::string& path);            // false: kept in memory for the run
     void commit(const Write& write);
+    void queue(Write write, std::unique_lock<std::mutex>& lock);  // lock held: m_mutex
     void writerLoop();
 
     void* m_db = nullptr;                          // sqlite3*, used by one thread at a time

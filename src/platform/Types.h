@@ -80,6 +80,19 @@ struct AffineTransform {
         float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
         return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
     }
+    // The smallest upright rectangle around a rectangle once transformed (its four corners).
+    constexpr Rect applyToRect(const Rect& r) const {
+        const Vec2 corners[4] = {apply({r.getMinX(), r.getMinY()}), apply({r.getMaxX(), r.getMinY()}),
+                                 apply({r.getMinX(), r.getMaxY()}), apply({r.getMaxX(), r.getMaxY()})};
+        float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+        for (const Vec2& c : corners) {
+            x0 = c.x < x0 ? c.x : x0;
+            x1 = c.x > x1 ? c.x : x1;
+            y0 = c.y < y0 ? c.y : y0;
+            y1 = c.y > y1 ? c.y : y1;
+        }
+        return Rect(x0, y0, x1 - x0, y1 - y0);
+    }
 };
 
 }  // namespace stage

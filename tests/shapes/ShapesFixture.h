@@ -62,19 +62,7 @@ inline std::ostream& operator<<(std::ostream& out, const Seen& s) {
 
 // The box of a node's content rectangle in design points, whatever its rotation and scale.
 inline stage::Rect worldBox(const stage::Node* node, const stage::Rect& local) {
-    const stage::AffineTransform t = node->nodeToWorldTransform();
-    const stage::Vec2 corners[] = {t.apply({local.getMinX(), local.getMinY()}),
-                                   t.apply({local.getMaxX(), local.getMinY()}),
-                                   t.apply({local.getMinX(), local.getMaxY()}),
-                                   t.apply({local.getMaxX(), local.getMaxY()})};
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const stage::Vec2& c : corners) {
-        x0 = std::min(x0, c.x);
-        x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y);
-        y1 = std::max(y1, c.y);
-    }
-    return stage::Rect(x0, y0, x1 - x0, y1 - y0);
+    return node->nodeToWorldTransform().applyToRect(local);
 }
 
 // The part of a picture file that is not see-through, in its pixels (y down); the whole

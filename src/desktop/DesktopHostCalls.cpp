@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/Director.h"
-#include "screens/RecordsLayer.h"
+#include "screens/LeaderboardLayer.h"
 
 namespace desktop {
 
@@ -19,7 +19,7 @@ bool isWebLink(const char* url) {
 
 }  // namespace
 
-void DesktopHostCalls::openLeaderBoard() { RecordsLayer::showOnTitle(); }
+void DesktopHostCalls::openLeaderBoard() { LeaderboardLayer::showOnTitle(); }
 
 // Store links (market://) mean nothing on the desktop: they are only printed.
 void DesktopHostCalls::openURL(const char* url) {

@@ -1,5 +1,6 @@
 // The desktop's answers to the calls the game makes of its host. There is no leaderboard
-// service and no promotion here: the leaderboard is the game's own records popup, the promotion
+// service and no promotion here: the leaderboard is the game's own popup (the server's boards
+// with --leaderboard, else the player's records), the promotion
 // wall and the sticker show nothing, a link is printed (and web links open in the browser when
 // the game plays in a window), and yes on the exit popup ends the game.
 #pragma once

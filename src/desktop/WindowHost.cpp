@@ -23,6 +23,7 @@
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/Renderer.h"
+#include "platform/TextInput.h"
 #include "platform/TouchDispatcher.h"
 #include "platform/UserDefault.h"
 #include "play/GamePlayLayer.h"
@@ -271,6 +272,7 @@ void WindowHost::focusLost() {
 // A key no screen takes that means "back" on a phone goes to the back key.
 void WindowHost::keyDown(stage::Key key) {
     if (key == stage::Key::Unknown || m_background) return;
+    if (stage::TextInput::keyPressed(key)) return;  // a name being typed takes the keys
     if (!m_heldKeys.insert(key).second) return;    // already down (two pads, key and pad)
     const bool used = keypad()->dispatchKeyPressed(key);
     if (!used && (key == stage::Key::Escape || key == stage::Key::Backspace || key == stage::Key::PadB))
@@ -358,6 +360,7 @@ void WindowHost::handle(const SDL_Event& event) {
             keyDown(host::keyForKeycode(event.key.keysym.sym));
             break;
         case SDL_KEYUP: keyUp(host::keyForKeycode(event.key.keysym.sym)); break;
+        case SDL_TEXTINPUT: stage::TextInput::typed(event.text.text); break;
         case SDL_CONTROLLERDEVICEADDED: addController(event.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: removeController(event.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:

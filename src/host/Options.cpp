@@ -8,6 +8,7 @@
 #include "platform/UserDefault.h"
 #include "replay/ReplayKeeper.h"
 #include "screens/AppEntry.h"
+#include "services/LeaderboardClient.h"
 #include "services/Utils.h"
 
 #ifndef QUORRIN_VERSION
@@ -178,7 +179,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             continue;
         }
         const char* valued[] = {"--size",     "--seed",     "--data-dir", "--start",  "--script",
-                                "--audio-log", "--autoplay", "--watch",    "--verify", "--record"};
+                                "--audio-log", "--autoplay", "--watch",    "--verify", "--record",
+                                "--leaderboard"};
         bool known = false;
         for (const char* option : valued) known = known || takesValue(option);
         if (!known) return fail("unknown option " + quoted(args[i]));
@@ -217,6 +219,11 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--watch" || name == "--verify" || name == "--record") {
             if (!pathValue(value)) return fail("bad value " + quoted(value) + " for " + name + ": expected a file");
             (name == "--watch" ? o.watch : name == "--verify" ? o.verify : o.record) = value;
+        } else if (name == "--leaderboard") {
+            if (!LeaderboardClient::isServerAddress(value))
+                return fail("bad value " + quoted(value) +
+                            " for --leaderboard: expected the server's address, http://HOST[:PORT] or https://HOST[:PORT]");
+            o.leaderboard = value;
         } else if (name == "--audio-log") {
             if (!pathValue(value))
                 return fail("bad value " + quoted(value) + " for --audio-log: expected a file");
@@ -285,6 +292,8 @@ std::string usage() {
            "  --autoplay MODE    the bot plays that game (with --headless)\n"
            "  --audio-log FILE   write every sound request to FILE\n"
            "  --record FILE      write the replay of the game played (with --script or --autoplay)\n"
+           "  --leaderboard URL  the leaderboard server (http://HOST[:PORT]): finished games are\n"
+           "                     sent there, and LEADERBOARD shows its boards\n"
            "  --help             this text\n"
            "  --version          the version\n"
            "  --verbose          say how the window is drawn (software or accelerated, and why)\n"
@@ -305,6 +314,7 @@ void applyOptions(const Options& options) {
     if (options.seedSet) setSeedOverride(options.seed);
     if (!options.autoplay.empty()) setStartMode(options.autoplay);
     if (!options.startMode.empty()) setStartMode(options.startMode);
+    LeaderboardClient::getInstance()->setServer(options.leaderboard, options.leaderboardTentative);
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 //   quorrin --headless --verify FILE                                   replay it as fast as it goes
 //   quorrin --export-replay BOARD FILE [--data-dir DIR]                write a kept game out
 //   --record FILE with --script or --autoplay                          write the game's replay
+//   --leaderboard URL                                  the leaderboard server games are sent to
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,8 @@ struct Options {
     std::string verify;                            // --verify FILE
     std::string exportBoard, exportFile;           // --export-replay BOARD FILE
     std::string record;                            // --record FILE
+    std::string leaderboard;                       // --leaderboard URL: the server's address
+    bool leaderboardTentative = false;             // the page's own origin: kept if it answers
     bool help = false;
     bool version = false;
     bool verbose = false;                          // --verbose: says how the window is drawn

@@ -1,5 +1,6 @@
 // The director: the running scene, scene changes and the frame loop.
 #include "platform/Director.h"
+#include "platform/WebRequest.h"
 
 #include "platform/AudioEngine.h"
 #include "platform/GLView.h"
@@ -172,6 +173,8 @@ void Director::mainLoop(float dt) {
         return;
     }
     if (!(dt > 0)) dt = 0;                         // negative or not a number
+    // Answers from the network arrive between frames, as touches do.
+    WebRequest::deliverAnswers();
     m_inFrame = true;
     for (int i = 0; i < m_stepsPerFrame && !m_endRequested; ++i) step(dt);
     m_inFrame = false;

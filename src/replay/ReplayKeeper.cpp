@@ -37,7 +37,7 @@ std::string bestName(const Replay& replay) { return "best:" + boardName(replay);
 void keep(const Replay& replay) {
     std::vector<uint8_t> bytes = encode(replay);
     if (bytes.size() > kMaxBytes) return;
-    stage::ReplayTable* table = stage::ReplayTable::getInstance();
+    stage::StoreTable* table = stage::ReplayTable::getInstance();
     const std::string best = bestName(replay);
     Replay kept;
     const bool have = loadKept(best, kept);
@@ -47,7 +47,7 @@ void keep(const Replay& replay) {
 }
 
 bool loadKept(const std::string& name, Replay& out) {
-    stage::ReplayTable* table = stage::ReplayTable::getInstance();
+    stage::StoreTable* table = stage::ReplayTable::getInstance();
     std::vector<uint8_t> bytes;
     if (!table->get(name, bytes)) return false;
     std::string why;

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ReplayTable.h"
+#include "platform/StoreTable.h"
+#include "platform/WebRequest.h"
 #include "platform/stage.h"
 #include "play/GamePlayLayer.h"
 #include "play/MenuLayer.h"
@@ -17,10 +18,12 @@
 #include "replay/Recorder.h"
 #include "replay/ReplayKeeper.h"
 #include "screens/ExitLayer.h"
+#include "screens/LeaderboardLayer.h"
 #include "screens/NewGameLayer.h"
 #include "screens/OptionLayer.h"
 #include "screens/RateLayer.h"
 #include "screens/RecordsLayer.h"
+#include "services/LeaderboardClient.h"
 #include "services/Scoreloop.h"
 #include "services/SoundManager.h"
 #include "services/Utils.h"
@@ -144,6 +147,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0 / 60);
 
     replay::keepGames();
+    LeaderboardClient::getInstance()->start();
     Scene* scene = startModeScene();
     s_startMode = {};                              // only the first launch opens a game
     if (!scene) scene = NewGameScene::create();
@@ -172,6 +176,9 @@ void appShutdown() {
     ExitLayer::destroyInstance();
     RateLayer::destroyInstance();
     RecordsLayer::destroyInstance();
+    WebRequest::shutdown();                        // no answer reaches the popup or the client now
+    LeaderboardLayer::destroyInstance();
+    LeaderboardClient::destroyInstance();
     OptionLayer::destroyInstance();
     MenuLayer::destroyInstance();
     TutLayer::destroyInstance();
@@ -182,7 +189,7 @@ void appShutdown() {
     LevelSelect::destroyInstance();
     SoundManager::destroyInstance();
     AudioEngine::destroyInstance();
-    ReplayTable::destroyInstance();
+    StoreTable::destroyAll();                      // the replays' table and the leaderboard's
     UserDefault::destroyInstance();
     HostCalls::install(nullptr);
     s_startMode = {};

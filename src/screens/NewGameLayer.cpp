@@ -7,6 +7,7 @@
 #include "screens/ExitLayer.h"
 #include "screens/OptionLayer.h"
 #include "screens/RateLayer.h"
+#include "screens/LeaderboardLayer.h"
 #include "screens/RecordsLayer.h"
 #include "screens/ScreenEdges.h"
 #include "screens/SelectModeLayer.h"
@@ -174,7 +175,7 @@ void NewGameLayer::animationOut() {
 // Title buttons still receive touches under a popup, so each handler checks first.
 bool NewGameLayer::anyPopupOpen() const {
     return OptionLayer::getInstance()->isOpen() || RateLayer::getInstance()->isOpen() ||
-           ExitLayer::getInstance()->isOpen() || RecordsLayer::getInstance()->isOpen();
+           ExitLayer::getInstance()->isOpen() || RecordsLayer::getInstance()->isOpen() || LeaderboardLayer::isShown();
 }
 
 void NewGameLayer::playButtonCallBack(Ref*) {
@@ -201,7 +202,7 @@ void NewGameLayer::leaderBoardCallBack(Ref*) {
 // Pressed again while the options are open, it only clicks.
 void NewGameLayer::optionButtonCallBack(Ref*) {
     if (RateLayer::getInstance()->isOpen() || ExitLayer::getInstance()->isOpen() ||
-        RecordsLayer::getInstance()->isOpen())
+        RecordsLayer::getInstance()->isOpen() || LeaderboardLayer::isShown())
         return;
     click();
     OptionLayer* options = OptionLayer::getInstance();
@@ -230,10 +231,12 @@ bool NewGameLayer::keyPressed(Key key) {
     else if (RateLayer::getInstance()->isOpen()) root = RateLayer::getInstance();
     else if (ExitLayer::getInstance()->isOpen()) root = ExitLayer::getInstance();
     else if (RecordsLayer::getInstance()->isOpen()) root = RecordsLayer::getInstance();
+    else if (LeaderboardLayer::isShown()) root = LeaderboardLayer::getInstance();
     return m_keyFocus.keyPressed(key, root);
 }
 
-// Closes the first open popup (records, options, rate, exit), else asks whether to leave.
+// Closes the first open popup (records, leaderboard, options, rate, exit), else asks whether to
+// leave.
 void NewGameLayer::keyBackClicked() {
     OptionLayer* options = OptionLayer::getInstance();
     RateLayer* rate = RateLayer::getInstance();
@@ -241,6 +244,8 @@ void NewGameLayer::keyBackClicked() {
     RecordsLayer* records = RecordsLayer::getInstance();
     if (records->isOpen()) {
         records->closeButtonCallBack(this);
+    } else if (LeaderboardLayer::isShown()) {
+        LeaderboardLayer::getInstance()->closeButtonCallBack(this);
     } else if (options->isOpen()) {
         options->closeButtonCallBack(this);
     } else if (rate->isOpen()) {

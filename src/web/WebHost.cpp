@@ -18,6 +18,7 @@
 #include "platform/GLView.h"
 #include "platform/Menu.h"
 #include "platform/Renderer.h"
+#include "platform/TextInput.h"
 #include "platform/TouchDispatcher.h"
 #include "play/GamePlayLayer.h"
 #include "screens/AppEntry.h"
@@ -245,6 +246,7 @@ void WebHost::cancelTouches() {
 // A key no screen takes that means "back" on a phone goes to the back key.
 void WebHost::keyDown(stage::Key key) {
     if (key == stage::Key::Unknown || m_background) return;
+    if (stage::TextInput::keyPressed(key)) return;  // a name being typed takes the keys
     if (!m_heldKeys.insert(key).second) return;
     const bool used = keypad()->dispatchKeyPressed(key);
     if (!used && (key == stage::Key::Escape || key == stage::Key::Backspace)) keypad()->dispatchBackKey();
@@ -389,6 +391,7 @@ void WebHost::start() { emscripten_set_main_loop_arg(frameCallback, this, 0, 0);
 // Steps of a catch-up are not drawn but the last: only that picture would be seen.
 void WebHost::runFrames(int n) {
     stage::Director* director = stage::Director::getInstance();
+    stage::TextInput::update();                    // what was typed into the page's field
     for (int i = 0; i < n && !director->isEnded(); ++i) {
         director->setRenderer(i + 1 == n ? m_renderer.get() : nullptr);
         director->mainLoop(static_cast<float>(host::FrameClock::kStep));

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/Director.h"
-#include "screens/RecordsLayer.h"
+#include "screens/LeaderboardLayer.h"
 
 #ifndef QUORRIN_WEB_URL
 #define QUORRIN_WEB_URL "https://quorrin.example"
@@ -31,12 +31,25 @@ EM_JS(void, openInNewTabSoon, (const char* url), {
     }, 0);
 });
 
+// The origin into out (cut to size), and its whole length in bytes.
+EM_JS(int, originText, (char* out, int size), {
+    var origin = (location.protocol === 'http:' || location.protocol === 'https:') ? location.origin : '';
+    if (size > 0) stringToUTF8(origin, out, size);
+    return lengthBytesUTF8(origin);
+});
+
 EM_JS(void, forgetNewTab, (), {
     if (Module.quorrinWallTimer) clearTimeout(Module.quorrinWallTimer);
     Module.quorrinWallTimer = 0;
 });
 
 }  // namespace
+
+std::string pageOrigin() {
+    char text[256];
+    const int length = originText(text, sizeof text);
+    return length > 0 && length < int(sizeof text) ? std::string(text, size_t(length)) : std::string();
+}
 
 const char* gameWebAddress() { return QUORRIN_WEB_URL; }
 
@@ -47,7 +60,7 @@ const char* browserLinkFor(const char* url) {
     return nullptr;
 }
 
-void WebHostCalls::openLeaderBoard() { RecordsLayer::showOnTitle(); }
+void WebHostCalls::openLeaderBoard() { LeaderboardLayer::showOnTitle(); }
 
 void WebHostCalls::openURL(const char* url) {
     std::printf("quorrin: link %s\n", url);

@@ -1,5 +1,5 @@
-// The browser's answers to the game's host calls. The leaderboard is the game's own records
-// popup, as on the desktop; a web link opens in a new tab. What a phone answers with its store
+// The browser's answers to the game's host calls. The leaderboard is the game's own popup, as
+// on the desktop (the boards of the server that serves the page, else the player's records); a web link opens in a new tab. What a phone answers with its store
 // and its promotion wall means nothing in a browser, so there the rate popup's store link and
 // the more-games button both open the game's own web address in a new tab: a player who wants
 // to rate it or see more finds that there. The exit popup's yes asks for the promotion wall
@@ -7,10 +7,14 @@
 // exit's, and the page that leaves opens nothing. The sticker has nothing behind it.
 #pragma once
 
+#include <string>
+
 #include "platform/HostCalls.h"
 
 namespace web {
 
+// The page's origin ("http://127.0.0.1:8080") when it is served over http(s), else "".
+std::string pageOrigin();
 // The game's web address (the build's QUORRIN_WEB_URL).
 const char* gameWebAddress();
 // The link a browser can follow for one the game hands over: a web link as it is, a store

@@ -22,8 +22,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorrin: %s (ignored)\n", parsed.error.c_str());
         parsed.options = host::Options();
     }
-    // The only folder the page keeps is the one on IndexedDB.
+    // The only folder the page keeps is the one on IndexedDB. The leaderboard is the page's own
+    // server's, when the page's origin answers as one; never one a link names.
     parsed.options.dataDir = web::kStoreFolder;
+    parsed.options.leaderboard = web::pageOrigin();
+    parsed.options.leaderboardTentative = true;
     host::applyOptions(parsed.options);
     web::startStoreWrites();
     stage::HostCalls::install(&s_hostCalls);

@@ -1,12 +1,17 @@
-// The kept replays: the `replays` table of the settings file, read into memory when it opens,
-// written by a thread of its own.
-#include "platform/ReplayTable.h"
+// A table of named blobs in the settings file, read into memory when it opens, written by a
+// thread of its own; and the kept replays' table among them.
+#include "platform/StoreTable.h"
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "platform/ReplayTable.h"
 
 #include "platform/UserDefault.h"
 
@@ -14,44 +19,62 @@ namespace stage {
 
 namespace {
 
-ReplayTable* s_instance = nullptr;
+// By table name; made on first use, kept until destroyed (never at the process's end: the
+// writers are left running then, as the settings' writer is).
+std::map<std::string, std::unique_ptr<StoreTable>>& tables() {
+    static auto* all = new std::map<std::string, std::unique_ptr<StoreTable>>();
+    return *all;
+}
+
+[[maybe_unused]] bool isTableName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+    return true;
+}
 constexpr int kBusyMs = 2000;
 constexpr auto kFlushPatience = std::chrono::milliseconds(2000);
 constexpr auto kLoadPatience = std::chrono::milliseconds(250);
 
 sqlite3* db(void* p) { return static_cast<sqlite3*>(p); }
 
-bool hasTable(sqlite3* handle) {
+bool hasTable(sqlite3* handle, const std::string& table) {
     sqlite3_stmt* st = nullptr;
     bool found = false;
-    if (sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'replays'", -1, &st,
-                           nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &st,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
         found = sqlite3_step(st) == SQLITE_ROW;
+    }
     sqlite3_finalize(st);
     return found;
 }
 
 }  // namespace
 
-ReplayTable* ReplayTable::getInstance() {
-    if (!s_instance) {
-        // Whatever is still queued when the process ends is committed first.
-        static const bool flushAtExit = std::atexit([] {
-            if (s_instance) s_instance->flush();
-        }) == 0;
-        (void)flushAtExit;
-        s_instance = new ReplayTable();
-    }
-    return s_instance;
+StoreTable* StoreTable::named(const std::string& table) {
+    auto& all = tables();
+    auto found = all.find(table);
+    if (found != all.end()) return found->second.get();
+    // Whatever is still queued when the process ends is committed first.
+    static const bool flushAtExit = std::atexit([] {
+        for (auto& entry : tables()) entry.second->flush();
+    }) == 0;
+    (void)flushAtExit;
+    return all.emplace(table, std::unique_ptr<StoreTable>(new StoreTable(table))).first->second.get();
 }
 
-void ReplayTable::destroyInstance() {
-    delete s_instance;
-    s_instance = nullptr;
-}
+void StoreTable::destroy(const std::string& table) { tables().erase(table); }
+
+void StoreTable::destroyAll() { tables().clear(); }
+
+StoreTable* ReplayTable::getInstance() { return StoreTable::named("replays"); }
+
+void ReplayTable::destroyInstance() { StoreTable::destroy("replays"); }
 
 // The settings store opens (and sets aside a damaged file) first; the table follows it.
-ReplayTable::ReplayTable() {
+StoreTable::StoreTable(const std::string& table) : m_table(table) {
+    assert(isTableName(table));
     UserDefault* store = UserDefault::getInstance();
     m_persistent = store->isPersistent();
     if (!m_persistent) {
@@ -67,7 +90,7 @@ ReplayTable::ReplayTable() {
 #endif
 }
 
-ReplayTable::~ReplayTable() {
+StoreTable::~StoreTable() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
@@ -78,11 +101,11 @@ ReplayTable::~ReplayTable() {
 }
 
 // A file without the table gains it; rows that are not a name and bytes are left out.
-bool ReplayTable::open(const std::string& path) {
+bool StoreTable::open(const std::string& path) {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::printf("Replays: %s cannot be opened (%s): replays are kept for this run only\n", path.c_str(),
-                    handle ? sqlite3_errmsg(handle) : "no memory");
+        std::printf("Store: %s cannot be opened (%s): the %s table is kept for this run only\n", path.c_str(),
+                    handle ? sqlite3_errmsg(handle) : "no memory", m_table.c_str());
         std::fflush(stdout);
         sqlite3_close(handle);
         return false;
@@ -95,11 +118,11 @@ bool ReplayTable::open(const std::string& path) {
     sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_stmt* all = nullptr;
     std::map<std::string, std::vector<uint8_t>> rows;
-    const bool ready =
-        (hasTable(handle) ||
-         sqlite3_exec(handle, "CREATE TABLE IF NOT EXISTS replays(name TEXT PRIMARY KEY, data BLOB NOT NULL)",
-                      nullptr, nullptr, nullptr) == SQLITE_OK) &&
-        sqlite3_prepare_v2(handle, "SELECT name, data FROM replays", -1, &all, nullptr) == SQLITE_OK;
+    const std::string create = "CREATE TABLE IF NOT EXISTS " + m_table + "(name TEXT PRIMARY KEY, data BLOB NOT NULL)";
+    const std::string select = "SELECT name, data FROM " + m_table;
+    const bool ready = (hasTable(handle, m_table) ||
+                        sqlite3_exec(handle, create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) &&
+                       sqlite3_prepare_v2(handle, select.c_str(), -1, &all, nullptr) == SQLITE_OK;
     int rc = SQLITE_ERROR;
     if (ready) {
         while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
@@ -112,8 +135,8 @@ bool ReplayTable::open(const std::string& path) {
     }
     sqlite3_finalize(all);
     if (rc != SQLITE_DONE) {
-        std::printf("Replays: the table in %s cannot be read (%s): replays are kept for this run only\n",
-                    path.c_str(), sqlite3_errmsg(handle));
+        std::printf("Store: the %s table in %s cannot be read (%s): it is kept for this run only\n",
+                    m_table.c_str(), path.c_str(), sqlite3_errmsg(handle));
         std::fflush(stdout);
         sqlite3_close(handle);
         return false;
@@ -125,11 +148,11 @@ bool ReplayTable::open(const std::string& path) {
     return true;
 }
 
-void ReplayTable::awaitLoaded(std::unique_lock<std::mutex>& lock) {
+void StoreTable::awaitLoaded(std::unique_lock<std::mutex>& lock) {
     m_loadedCv.wait_for(lock, kLoadPatience, [this] { return m_loaded; });
 }
 
-bool ReplayTable::get(const std::string& name, std::vector<uint8_t>& bytes) {
+bool StoreTable::get(const std::string& name, std::vector<uint8_t>& bytes) {
     std::unique_lock<std::mutex> lock(m_mutex);
     awaitLoaded(lock);
     auto row = m_rows.find(name);
@@ -138,7 +161,7 @@ bool ReplayTable::get(const std::string& name, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-std::vector<std::string> ReplayTable::names() {
+std::vector<std::string> StoreTable::names() {
     std::unique_lock<std::mutex> lock(m_mutex);
     awaitLoaded(lock);
     std::vector<std::string> out;
@@ -146,7 +169,7 @@ std::vector<std::string> ReplayTable::names() {
     return out;
 }
 
-void ReplayTable::put(const std::string& name, std::vector<uint8_t> bytes) {
+void StoreTable::put(const std::string& name, std::vector<uint8_t> bytes) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_rows[name] = bytes;
     m_touched[name] = true;
@@ -154,7 +177,7 @@ void ReplayTable::put(const std::string& name, std::vector<uint8_t> bytes) {
     queue({name, std::move(bytes), false}, lock);
 }
 
-void ReplayTable::remove(const std::string& name) {
+void StoreTable::remove(const std::string& name) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_rows.erase(name);
     m_touched[name] = true;
@@ -163,7 +186,7 @@ void ReplayTable::remove(const std::string& name) {
 }
 
 // Hands a write to the writer thread; the browser has none and writes at once.
-void ReplayTable::queue(Write write, std::unique_lock<std::mutex>& lock) {
+void StoreTable::queue(Write write, std::unique_lock<std::mutex>& lock) {
     m_queue.push_back(std::move(write));
 #ifdef __EMSCRIPTEN__
     lock.unlock();
@@ -175,19 +198,19 @@ void ReplayTable::queue(Write write, std::unique_lock<std::mutex>& lock) {
 #endif
 }
 
-bool ReplayTable::flush() {
+bool StoreTable::flush() {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_idle.wait_for(lock, kFlushPatience, [this] { return m_queue.empty(); });
 }
 
 // One write in a transaction of its own; a failure is reported once and the row stays in
 // memory for the run.
-void ReplayTable::commit(const Write& write) {
+void StoreTable::commit(const Write& write) {
     sqlite3_stmt* st = nullptr;
-    const char* sql = write.remove ? "DELETE FROM replays WHERE name = ?1"
-                                   : "INSERT INTO replays(name, data) VALUES(?1, ?2) "
-                                     "ON CONFLICT(name) DO UPDATE SET data = excluded.data";
-    int rc = sqlite3_prepare_v2(db(m_db), sql, -1, &st, nullptr);
+    const std::string sql = write.remove ? "DELETE FROM " + m_table + " WHERE name = ?1"
+                                         : "INSERT INTO " + m_table + "(name, data) VALUES(?1, ?2) "
+                                           "ON CONFLICT(name) DO UPDATE SET data = excluded.data";
+    int rc = sqlite3_prepare_v2(db(m_db), sql.c_str(), -1, &st, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_bind_text(st, 1, write.name.c_str(), -1, SQLITE_TRANSIENT);
         if (!write.remove)
@@ -198,15 +221,15 @@ void ReplayTable::commit(const Write& write) {
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE && !m_failureReported) {
         m_failureReported = true;
-        std::printf("Replays: a replay could not be written (%s): it is kept for this run only\n",
-                    sqlite3_errmsg(db(m_db)));
+        std::printf("Store: a row of the %s table could not be written (%s): it is kept for this run only\n",
+                    m_table.c_str(), sqlite3_errmsg(db(m_db)));
         std::fflush(stdout);
     }
     if (rc == SQLITE_DONE) UserDefault::notifyCommitted();
 }
 
 // Opens the table first; a table that cannot be opened leaves the puts in memory.
-void ReplayTable::writerLoop() {
+void StoreTable::writerLoop() {
     const bool opened = open(m_path);
     std::unique_lock<std::mutex> lock(m_mutex);
     m_loaded = true;

@@ -253,6 +253,8 @@ void LeaderboardLayer::initLeaderboard() {
     for (int i = 0; i < kAroundRows; ++i)
         rowAt(kTagAroundFirst + i, kTagAroundWatchFirst + i, kAroundY - kRowStep * float(i));
     label(m_board, "", 26, Vec2(0, 40), Vec2(0.5f, 0.5f), kCaptionColour, kTagStatus, 4);
+    label(m_board, "YOUR GAMES, NEWEST FIRST", 26, Vec2(0, kTabY[0]), Vec2(0.5f, 0.5f), kCaptionColour,
+          kTagGamesCaption);
 
     for (int i = 0; i < kGameRows; ++i) {
         Node* row = Node::create();
@@ -373,6 +375,7 @@ void LeaderboardLayer::redraw() {
     m_tabMark->setPosition(kTabX[column], kTabY[rowOfTabs]);
     for (int t = 0; t < kTabs; ++t) m_board->getChildByTag(kTagTabFirst + t)->setVisible(!m_showingGames);
     m_tabMark->setVisible(!m_showingGames);
+    m_board->getChildByTag(kTagGamesCaption)->setVisible(m_showingGames);
     showRows(kTagTopFirst, kTagTopWatchFirst, kTopRows, m_top);
     showRows(kTagAroundFirst, kTagAroundWatchFirst, kAroundRows, m_around);
     showGames();

@@ -73,6 +73,7 @@ public:
     static constexpr int kTagGames = 4;
     static constexpr int kTagName = 5;
     static constexpr int kTagClose = 6;
+    static constexpr int kTagGamesCaption = 7;
     static constexpr int kTagTabFirst = 10;           // 10..15
     static constexpr int kTagTopFirst = 20;           // 20..27: a row's node
     static constexpr int kTagAroundFirst = 30;        // 30..32

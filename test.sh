@@ -60,6 +60,8 @@ web_start=$SECONDS
 if (QUORRIN_DEPS=web source tools/install-deps.sh && tools/web/build.sh); then
     tools/web/check-pack.sh || status=1
     node --experimental-websocket --disable-warning=ExperimentalWarning tests/web/run.mjs --dist build-web/dist || status=1
+    node --experimental-websocket --disable-warning=ExperimentalWarning tests/web/leaderboard.mjs --dist build-web/dist \
+      --server build/quorrin-server --game build/quorrin || status=1
 else
     echo "test.sh: the browser build failed"
     status=1

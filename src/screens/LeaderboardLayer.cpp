@@ -173,9 +173,30 @@ void LeaderboardLayer::showOn(NewGameScene* title) {
     client->sendPending();
 }
 
+namespace {
+
+size_t acceptedCount() {
+    const auto& all = LeaderboardClient::getInstance()->submissions();
+    return size_t(std::count_if(all.begin(), all.end(), [](const LeaderboardClient::Submission& s) {
+        return s.state == LeaderboardClient::State::Accepted;
+    }));
+}
+
+}  // namespace
+
+// A game the server takes while the popup is open is on the board at once.
 void LeaderboardLayer::listen() {
+    m_accepted = acceptedCount();
     LeaderboardClient::getInstance()->setListener([this] {
-        if (isOpen()) redraw();
+        if (!isOpen()) return;
+        const size_t accepted = acceptedCount();
+        if (accepted > m_accepted && !m_showingGames) {
+            m_accepted = accepted;
+            refresh();
+            return;
+        }
+        m_accepted = accepted;
+        redraw();
     });
 }
 
@@ -244,7 +265,8 @@ void LeaderboardLayer::initLeaderboard() {
         label(row, "", 26, Vec2(-232, 0), Vec2(1, 0.5f), Color3B::WHITE, kTagRank);
         label(row, "", 26, Vec2(-214, 0), Vec2(0, 0.5f), Color3B::WHITE, kTagPlayer);
         label(row, "", 26, Vec2(206, 0), Vec2(1, 0.5f), kTitleColour, kTagScore);
-        Menu* watch = button(m_board, "\u25B6", 22, kWatchSize, Vec2(266, y), watchTag,
+        // Written as the character itself: the page's font keeps the characters the code writes.
+        Menu* watch = button(m_board, "▶", 22, kWatchSize, Vec2(266, y), watchTag,
                              [this](Ref* sender) { watchButtonCallBack(sender); });
         watch->setVisible(false);
     };

@@ -112,6 +112,7 @@ private:
     bool m_showingGames = false;
     unsigned m_generation = 0;                     // answers to an older refresh are dropped
     bool m_topLoaded = false;
+    size_t m_accepted = 0;                         // the player's games the server has taken
     std::string m_status;
     std::vector<LeaderboardClient::Entry> m_top, m_around;
 };

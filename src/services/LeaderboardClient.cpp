@@ -258,7 +258,12 @@ void LeaderboardClient::probe() {
         }
         m_reachable = api;
         changed();
-        if (api) sendPending();
+        if (api) {
+            m_backoff = 0;
+            sendPending();
+        } else if (a.status == 0 || a.status >= 500) {
+            retryLater(a.retryAfter);              // asked again later, then what waits is sent
+        }
     });
 }
 
@@ -372,7 +377,8 @@ void LeaderboardClient::retryLater(int seconds) {
 void LeaderboardClient::frame() {
     if (m_retryAt < 0 || stage::Director::getInstance()->getTotalTime() < m_retryAt) return;
     m_retryAt = -1;
-    sendPending();
+    if (!m_reachable && (needsName() || pendingCount() == 0)) probe();
+    else sendPending();
 }
 
 // ---- 3. the name ----------------------------------------------------------------------------------

@@ -143,6 +143,17 @@ TEST_F(LeaderboardTest, a_server_that_comes_back_gets_the_waiting_game_at_the_ne
     EXPECT_EQ(last().state, State::Accepted);
 }
 
+TEST_F(LeaderboardTest, a_server_down_at_the_launch_is_found_when_it_comes_up) {
+    ASSERT_TRUE(m_server->start());
+    const int port = m_server->port();
+    m_server->stop();
+    launchWith(m_server->url());
+    ASSERT_TRUE(frameUntil([] { return stage::WebRequest::pending() == 0; }));
+    EXPECT_FALSE(client()->reachable());
+    ASSERT_TRUE(m_server->start(port));
+    ASSERT_TRUE(frameUntil([] { return client()->reachable(); }, 20));
+}
+
 TEST_F(LeaderboardTest, a_refused_game_keeps_the_servers_reason) {
     replay::Replay forged = finishedGame(3);
     forged.score += 1000;

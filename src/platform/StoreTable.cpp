@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "platform/ReplayTable.h"
-
 #include "platform/UserDefault.h"
 
 namespace stage {
@@ -32,6 +31,7 @@ std::map<std::string, std::unique_ptr<StoreTable>>& tables() {
         if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
     return true;
 }
+
 constexpr int kBusyMs = 2000;
 constexpr auto kFlushPatience = std::chrono::milliseconds(2000);
 constexpr auto kLoadPatience = std::chrono::milliseconds(250);

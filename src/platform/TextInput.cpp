@@ -63,7 +63,9 @@ EM_JS(void, pageFieldBegin, (const char* text, int maxLength), {
         field.autocomplete = 'off';
         field.setAttribute('autocapitalize', 'off');
         field.setAttribute('aria-label', 'name');
-        field.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;border:0;padding:0;font-size:16px';
+        // Out of sight but focusable; 16px keeps a phone from zooming in on it.
+        field.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;' +
+                              'border:0;padding:0;font-size:16px';
         var stop = function(e) {
             e.stopPropagation();
             if (e.type === 'keydown' && e.key === 'Enter') { Module.quorrinTextEntered = true; e.preventDefault(); }

@@ -90,8 +90,8 @@ public:
     bool needsName() const { return m_name.empty() || !m_nameProblem.empty(); }
     bool hasKey() const { return !m_key.empty(); }
 
-    // Reads from the server; done runs in a later frame (at once without a server). The API's board names: "classic",
-    // "challenge", "today", "adventure-1".."adventure-3".
+    // Reads from the server; done runs in a later frame (at once without a server). The API's
+    // board names: "classic", "challenge", "today", "adventure-1".."adventure-3".
     void loadTop(const std::string& board, int count, std::function<void(const Page&)> done);
     void loadAround(const std::string& board, std::function<void(const Page&)> done);
     void loadReplay(int64_t id, std::function<void(bool ok, const replay::Replay&, const std::string& why)> done);

@@ -86,7 +86,8 @@ protected:
         if (ownGame) {
             ASSERT_TRUE(client()->setName("Myself"));
             client()->gameFinished(own);
-            ASSERT_TRUE(frameUntil([] { return client()->submissions().back().state != LeaderboardClient::State::Pending; }));
+            ASSERT_TRUE(frameUntil(
+                [] { return client()->submissions().back().state != LeaderboardClient::State::Pending; }));
         }
         wait(2);                                   // the title's buttons are in
         tapTitleButton();

@@ -18,7 +18,7 @@ using namespace stage;
 namespace {
 
 const char* const kFont = "fonts/Myriad Apple.ttf";
-const Size kBoardSize(660, 900);                   // about the board's centre, (360, 640)
+const Size kBoardSize(660, 940);                   // about the board's centre, (360, 640)
 const Color3B kBoardColour(28, 36, 92);
 const Color3B kRimColour(90, 140, 230);
 const Color3B kTitleColour(255, 214, 90);
@@ -26,15 +26,15 @@ const Color3B kCaptionColour(170, 210, 255);
 const Color3B kYouColour(255, 214, 90);
 const Color3B kButtonColour(40, 60, 120);
 const Color3B kRefusedColour(255, 140, 120);
-const float kTabY[2] = {322, 258};
+const float kTitleY = 430;
+const float kTabY[2] = {336, 248};                 // a row pitch apart, as everything that is touched
 const float kTabX[3] = {-215, 0, 215};
-const Size kTabSize(200, 56);
-const float kTopY = 190, kRowStep = 46;            // the top's first row, and each next one lower
-const float kYourPlaceY = -184;
-const float kAroundY = -228;
-const float kGameY = 190, kGameStep = 64;
-const float kButtonsY = -395;
-const Size kWatchSize(52, 44);
+const Size kTabSize(200, 72);
+const float kFirstRowY = 150;                      // the list's first row; each next one a pitch lower
+const float kButtonsY = -392;
+const float kButtonX[3] = {-215, 0, 215};
+const Size kButtonSize(200, 72);
+const Size kWatchSize(72, 72);
 const size_t kLineLength = 46;                     // characters of a state line before it wraps
 
 const char* const kBoards[LeaderboardLayer::kTabs] = {"classic", "challenge", "today",
@@ -163,7 +163,7 @@ void LeaderboardLayer::showOn(NewGameScene* title) {
     if (board->isOpen()) return;
     title->getLayer()->addChild(board, 10);
     board->listen();
-    board->m_showingGames = false;
+    if (board->m_view == View::Games) board->m_view = View::Top;
     board->redraw();
     board->refresh();
     board->animationIn();
@@ -190,7 +190,7 @@ void LeaderboardLayer::listen() {
     LeaderboardClient::getInstance()->setListener([this] {
         if (!isOpen()) return;
         const size_t accepted = acceptedCount();
-        if (accepted > m_accepted && !m_showingGames) {
+        if (accepted > m_accepted && m_view != View::Games) {
             m_accepted = accepted;
             refresh();
             return;
@@ -244,13 +244,13 @@ void LeaderboardLayer::initLeaderboard() {
     addChild(m_board, 1);
     rectangle(m_board, Vec2(0, 0), Size(kBoardSize.width + 8, kBoardSize.height + 8), kRimColour, 0);
     rectangle(m_board, Vec2(0, 0), kBoardSize, kBoardColour, 0);
-    label(m_board, "LEADERBOARD", 46, Vec2(-20, 398), Vec2(0.5f, 0.5f), kTitleColour, kTagTitle);
+    label(m_board, "LEADERBOARD", 46, Vec2(-20, kTitleY), Vec2(0.5f, 0.5f), kTitleColour, kTagTitle);
 
     Menu* close = Utils::getInstace()->creataNormalButton(
         "gfx/OptionCloseButton.png", "gfx/OptionCloseButton.png", this,
         menuHandler(&LeaderboardLayer::closeButtonCallBack), Rect(0, 0, 66, 64), Rect(0, 0, 66, 64), false,
         Vec2(0, 0));
-    close->setPosition(280, 398);
+    close->setPosition(280, kTitleY);
     m_board->addChild(close, 3, kTagClose);
 
     m_tabMark = rectangle(m_board, Vec2(0, 0), Size(kTabSize.width + 8, kTabSize.height + 8), kTitleColour, 2);
@@ -258,39 +258,36 @@ void LeaderboardLayer::initLeaderboard() {
         button(m_board, kCaptions[t], 24, kTabSize, Vec2(kTabX[t % 3], kTabY[t / 3]), kTagTabFirst + t,
                [this](Ref* sender) { tabButtonCallBack(sender); });
 
-    auto rowAt = [this](int tag, int watchTag, float y) {
+    for (int i = 0; i < kRows; ++i) {
+        const float y = kFirstRowY - kRowPitch * float(i);
         Node* row = Node::create();
         row->setPosition(0, y);
-        m_board->addChild(row, 2, tag);
-        label(row, "", 26, Vec2(-232, 0), Vec2(1, 0.5f), Color3B::WHITE, kTagRank);
-        label(row, "", 26, Vec2(-214, 0), Vec2(0, 0.5f), Color3B::WHITE, kTagPlayer);
-        label(row, "", 26, Vec2(206, 0), Vec2(1, 0.5f), kTitleColour, kTagScore);
+        m_board->addChild(row, 2, kTagRowFirst + i);
+        label(row, "", 30, Vec2(-230, 0), Vec2(1, 0.5f), Color3B::WHITE, kTagRank);
+        label(row, "", 30, Vec2(-210, 0), Vec2(0, 0.5f), Color3B::WHITE, kTagPlayer);
+        label(row, "", 30, Vec2(196, 0), Vec2(1, 0.5f), kTitleColour, kTagScore);
         // Written as the character itself: the page's font keeps the characters the code writes.
-        Menu* watch = button(m_board, "▶", 22, kWatchSize, Vec2(266, y), watchTag,
+        Menu* watch = button(m_board, "▶", 26, kWatchSize, Vec2(262, y), kTagWatchFirst + i,
                              [this](Ref* sender) { watchButtonCallBack(sender); });
         watch->setVisible(false);
-    };
-    for (int i = 0; i < kTopRows; ++i) rowAt(kTagTopFirst + i, kTagTopWatchFirst + i, kTopY - kRowStep * float(i));
-    label(m_board, "YOUR PLACE", 24, Vec2(-300, kYourPlaceY), Vec2(0, 0.5f), kCaptionColour, kTagYourPlace);
-    for (int i = 0; i < kAroundRows; ++i)
-        rowAt(kTagAroundFirst + i, kTagAroundWatchFirst + i, kAroundY - kRowStep * float(i));
-    label(m_board, "", 26, Vec2(0, 40), Vec2(0.5f, 0.5f), kCaptionColour, kTagStatus, 4);
-    label(m_board, "YOUR GAMES, NEWEST FIRST", 26, Vec2(0, kTabY[0]), Vec2(0.5f, 0.5f), kCaptionColour,
-          kTagGamesCaption);
 
-    for (int i = 0; i < kGameRows; ++i) {
-        Node* row = Node::create();
-        row->setPosition(0, kGameY - kGameStep * float(i));
-        m_board->addChild(row, 2, kTagGameFirst + i);
-        label(row, "", 26, Vec2(-300, 12), Vec2(0, 0.5f), Color3B::WHITE, kTagPlayer);
-        label(row, "", 26, Vec2(300, 12), Vec2(1, 0.5f), kTitleColour, kTagScore);
-        label(row, "", 19, Vec2(-300, -14), Vec2(0, 0.5f), kCaptionColour, kTagLine);
-        row->setVisible(false);
+        Node* game = Node::create();
+        game->setPosition(0, y);
+        m_board->addChild(game, 2, kTagGameFirst + i);
+        label(game, "", 28, Vec2(-300, 16), Vec2(0, 0.5f), Color3B::WHITE, kTagPlayer);
+        label(game, "", 28, Vec2(300, 16), Vec2(1, 0.5f), kTitleColour, kTagScore);
+        label(game, "", 20, Vec2(-300, -14), Vec2(0, 0.5f), kCaptionColour, kTagLine);
+        game->setVisible(false);
     }
+    label(m_board, "", 28, Vec2(0, kFirstRowY - kRowPitch * 2.5f), Vec2(0.5f, 0.5f), kCaptionColour, kTagStatus, 4);
+    label(m_board, "YOUR GAMES, NEWEST FIRST", 28, Vec2(0, (kTabY[0] + kTabY[1]) / 2), Vec2(0.5f, 0.5f),
+          kCaptionColour, kTagGamesCaption);
 
-    button(m_board, "MY GAMES", 26, Size(260, 64), Vec2(-150, kButtonsY), kTagGames,
+    button(m_board, "MY PLACE", 24, kButtonSize, Vec2(kButtonX[0], kButtonsY), kTagPlace,
+           [this](Ref* sender) { placeButtonCallBack(sender); });
+    button(m_board, "MY GAMES", 24, kButtonSize, Vec2(kButtonX[1], kButtonsY), kTagGames,
            [this](Ref* sender) { gamesButtonCallBack(sender); });
-    button(m_board, "NAME", 26, Size(260, 64), Vec2(150, kButtonsY), kTagName,
+    button(m_board, "NAME", 24, kButtonSize, Vec2(kButtonX[2], kButtonsY), kTagName,
            [this](Ref* sender) { nameButtonCallBack(sender); });
 
     // The name panel, over everything else on the board.
@@ -325,37 +322,38 @@ void LeaderboardLayer::refresh() {
     const unsigned generation = ++m_generation;
     m_top.clear();
     m_around.clear();
-    m_topLoaded = false;
+    m_topLoaded = m_aroundLoaded = false;
     m_status = "Loading...";
     redraw();
     LeaderboardClient* client = LeaderboardClient::getInstance();
-    client->loadTop(kBoards[m_tab], kTopRows, [this, generation](const LeaderboardClient::Page& page) {
+    client->loadTop(kBoards[m_tab], kRows, [this, generation](const LeaderboardClient::Page& page) {
         if (generation != m_generation) return;
         m_top = page.entries;
         m_topLoaded = true;
-        m_status = page.failed ? page.why : page.entries.empty() ? "No games on this board yet" : "";
+        m_status = page.failed ? page.why : "";
         redraw();
     });
     client->loadAround(kBoards[m_tab], [this, generation](const LeaderboardClient::Page& page) {
         if (generation != m_generation) return;
         m_around.clear();
-        // The player and one on either side.
+        m_aroundLoaded = true;
+        // The player in the middle of a page of rows, as far as there are players around.
         auto you = std::find_if(page.entries.begin(), page.entries.end(), [](const auto& e) { return e.you; });
         if (you != page.entries.end()) {
-            auto first = you == page.entries.begin() ? you : you - 1;
-            for (auto it = first; it != page.entries.end() && m_around.size() < size_t(kAroundRows); ++it)
-                m_around.push_back(*it);
+            const long at = long(you - page.entries.begin()), size = long(page.entries.size());
+            const long first = std::max(0L, std::min(at - kRows / 2, size - kRows));
+            for (long i = first; i < size && m_around.size() < size_t(kRows); ++i) m_around.push_back(page.entries[size_t(i)]);
         }
         redraw();
     });
 }
 
-void LeaderboardLayer::showRows(int firstTag, int watchFirstTag, int count,
-                                const std::vector<LeaderboardClient::Entry>& rows) {
-    for (int i = 0; i < count; ++i) {
-        Node* row = m_board->getChildByTag(firstTag + i);
-        Node* watch = m_board->getChildByTag(watchFirstTag + i);
-        const bool shown = !m_showingGames && i < int(rows.size());
+void LeaderboardLayer::showRows() {
+    const auto& rows = listed();
+    for (int i = 0; i < kRows; ++i) {
+        Node* row = m_board->getChildByTag(kTagRowFirst + i);
+        Node* watch = m_board->getChildByTag(kTagWatchFirst + i);
+        const bool shown = m_view != View::Games && i < int(rows.size());
         row->setVisible(shown);
         watch->setVisible(shown && rows[size_t(i)].replay > 0);
         if (!shown) continue;
@@ -375,10 +373,10 @@ void LeaderboardLayer::showRows(int firstTag, int watchFirstTag, int count,
 void LeaderboardLayer::showGames() {
     const LeaderboardClient* client = LeaderboardClient::getInstance();
     const auto& all = client->submissions();
-    for (int i = 0; i < kGameRows; ++i) {
+    for (int i = 0; i < kRows; ++i) {
         Node* row = m_board->getChildByTag(kTagGameFirst + i);
         // Newest first.
-        const bool shown = m_showingGames && i < int(all.size());
+        const bool shown = m_view == View::Games && i < int(all.size());
         row->setVisible(shown);
         if (!shown) continue;
         const LeaderboardClient::Submission& s = all[all.size() - 1 - size_t(i)];
@@ -393,25 +391,23 @@ void LeaderboardLayer::showGames() {
 
 void LeaderboardLayer::redraw() {
     const LeaderboardClient* client = LeaderboardClient::getInstance();
-    const int column = m_tab % 3, rowOfTabs = m_tab / 3;
-    m_tabMark->setPosition(kTabX[column], kTabY[rowOfTabs]);
-    for (int t = 0; t < kTabs; ++t) m_board->getChildByTag(kTagTabFirst + t)->setVisible(!m_showingGames);
-    m_tabMark->setVisible(!m_showingGames);
-    m_board->getChildByTag(kTagGamesCaption)->setVisible(m_showingGames);
-    showRows(kTagTopFirst, kTagTopWatchFirst, kTopRows, m_top);
-    showRows(kTagAroundFirst, kTagAroundWatchFirst, kAroundRows, m_around);
+    const bool games = m_view == View::Games;
+    m_tabMark->setPosition(kTabX[m_tab % 3], kTabY[m_tab / 3]);
+    for (int t = 0; t < kTabs; ++t) m_board->getChildByTag(kTagTabFirst + t)->setVisible(!games);
+    m_tabMark->setVisible(!games);
+    m_board->getChildByTag(kTagGamesCaption)->setVisible(games);
+    showRows();
     showGames();
-    auto* yourPlace = static_cast<Label*>(m_board->getChildByTag(kTagYourPlace));
-    yourPlace->setVisible(!m_showingGames && m_topLoaded && !m_top.empty());
-    yourPlace->setString(m_around.empty() ? "YOUR PLACE: none yet on this board" : "YOUR PLACE");
-    auto* status = static_cast<Label*>(m_board->getChildByTag(kTagStatus));
     std::string shown = m_status;
-    if (m_showingGames) shown = client->submissions().empty() ? "No games sent yet" : "";
-    status->setString(shown);
-    status->setPosition(0, m_showingGames || m_top.empty() ? 40 : kTopY - kRowStep * kTopRows);
-    setTextButtonCaption(static_cast<Menu*>(m_board->getChildByTag(kTagGames)), m_showingGames ? "BOARDS" : "MY GAMES");
-    setTextButtonCaption(static_cast<Menu*>(m_board->getChildByTag(kTagName)),
-                         client->name().empty() ? "NAME" : client->name());
+    if (games) shown = client->submissions().empty() ? "No games sent yet" : "";
+    else if (shown.empty() && m_view == View::Top && m_topLoaded && m_top.empty()) shown = "No games on this board yet";
+    else if (shown.empty() && m_view == View::Around && m_aroundLoaded && m_around.empty())
+        shown = "You are not on this board yet";
+    else if (shown.empty() && m_view == View::Around && !m_aroundLoaded) shown = "Loading...";
+    static_cast<Label*>(m_board->getChildByTag(kTagStatus))->setString(shown);
+    setTextButtonCaption(static_cast<Menu*>(m_board->getChildByTag(kTagPlace)),
+                         m_view == View::Around ? "TOP" : "MY PLACE");
+    setTextButtonCaption(static_cast<Menu*>(m_board->getChildByTag(kTagGames)), games ? "BOARD" : "MY GAMES");
     if (nameOpen()) {
         auto* error = static_cast<Label*>(m_namePanel->getChildByTag(kTagNameError));
         if (error->getString().empty() && !client->nameProblem().empty()) error->setString(client->nameProblem());
@@ -429,29 +425,42 @@ void LeaderboardLayer::tabButtonCallBack(Ref* sender) {
     refresh();
 }
 
+// From the player's games, back to the board as it was shown.
+void LeaderboardLayer::placeButtonCallBack(Ref*) {
+    if (nameOpen()) return;
+    click();
+    const bool fromGames = m_view == View::Games;
+    m_view = m_view == View::Top ? View::Around : View::Top;
+    if (fromGames) {
+        m_view = View::Top;
+        refresh();
+    }
+    redraw();
+}
+
 void LeaderboardLayer::gamesButtonCallBack(Ref*) {
     if (nameOpen()) return;
     click();
-    m_showingGames = !m_showingGames;
-    if (!m_showingGames) refresh();
+    if (m_view == View::Games) {
+        m_view = View::Top;
+        refresh();
+    } else {
+        m_view = View::Games;
+    }
     redraw();
     LeaderboardClient::getInstance()->sendPending();
 }
 
 void LeaderboardLayer::watchButtonCallBack(Ref* sender) {
-    if (nameOpen() || !sender || m_showingGames) return;
-    const int tag = static_cast<Node*>(sender)->getTag();
-    const LeaderboardClient::Entry* entry = nullptr;
-    if (tag >= kTagTopWatchFirst && tag < kTagTopWatchFirst + int(m_top.size()))
-        entry = &m_top[size_t(tag - kTagTopWatchFirst)];
-    else if (tag >= kTagAroundWatchFirst && tag < kTagAroundWatchFirst + int(m_around.size()))
-        entry = &m_around[size_t(tag - kTagAroundWatchFirst)];
-    if (!entry || entry->replay <= 0) return;
+    if (nameOpen() || !sender || m_view == View::Games) return;
+    const int row = static_cast<Node*>(sender)->getTag() - kTagWatchFirst;
+    const auto& rows = listed();
+    if (row < 0 || row >= int(rows.size()) || rows[size_t(row)].replay <= 0) return;
     click();
     setStatus("Loading the game...");
     const unsigned generation = ++m_generation;
     LeaderboardClient::getInstance()->loadReplay(
-        entry->replay, [this, generation](bool ok, const replay::Replay& game, const std::string& why) {
+        rows[size_t(row)].replay, [this, generation](bool ok, const replay::Replay& game, const std::string& why) {
             if (generation != m_generation || !isOpen()) return;
             if (!ok) {
                 setStatus(why);
@@ -460,11 +469,13 @@ void LeaderboardLayer::watchButtonCallBack(Ref* sender) {
             std::string refused;
             exit();
             const int tab = m_tab;
-            if (!replay::watch(game, refused, [tab] {
+            const View view = m_view;
+            if (!replay::watch(game, refused, [tab, view] {
                     NewGameScene* title = NewGameScene::create();
                     if (!title) return;
                     Director::getInstance()->replaceScene(title);
                     getInstance()->m_tab = tab;
+                    getInstance()->m_view = view;
                     showOn(title);
                 }))
                 printf("Leaderboard: the game cannot be watched: %s\n", refused.c_str());

@@ -1,7 +1,7 @@
 // The leaderboard popup, over the title, when a leaderboard server is set and answers (else the
 // title's LEADERBOARD opens the player's own records, RecordsLayer). Tabs for the boards
-// (Classic, Challenge, Today, the three worlds), the top of the chosen board, the player's own
-// place with the players just above and below, a watch button on every entry, and the
+// (Classic, Challenge, Today, the three worlds), the top of the chosen board or the player's
+// own place among the players just above and below, a watch button on every entry, and the
 // player's own games sent there: waiting, accepted with their rank, or refused with the
 // server's reason. The name shown on the boards is picked here too, the first time a game
 // waits for one (or with the NAME button), typed on the host's keyboard.
@@ -40,24 +40,28 @@ public:
     bool isOpen() const { return getParent() != nullptr; }
     void closeButtonCallBack(stage::Ref* sender);  // the name panel first, when it is open
     void tabButtonCallBack(stage::Ref* sender);    // the sender's tag: kTagTabFirst + tab
-    void watchButtonCallBack(stage::Ref* sender);  // kTagTopWatchFirst + row, kTagAroundWatchFirst + row
-    void gamesButtonCallBack(stage::Ref* sender);  // the player's games, and back to the boards
+    void watchButtonCallBack(stage::Ref* sender);  // kTagWatchFirst + row
+    void placeButtonCallBack(stage::Ref* sender);  // the top of the board, or the player's place
+    void gamesButtonCallBack(stage::Ref* sender);  // the player's games, and back to the board
     void nameButtonCallBack(stage::Ref* sender);
     void nameOkButtonCallBack(stage::Ref* sender);
     void nameCancelButtonCallBack(stage::Ref* sender);
     void nameBoxButtonCallBack(stage::Ref* sender);  // the keyboard again (a phone hid it)
 
-    // What is shown, for the host's keys and for tests.
+    // What the list shows.
+    enum class View { Top, Around, Games };
+    View view() const { return m_view; }
     int tab() const { return m_tab; }
-    bool showingGames() const { return m_showingGames; }
     bool nameOpen() const { return m_namePanel && m_namePanel->isVisible(); }
     const std::vector<LeaderboardClient::Entry>& top() const { return m_top; }
+    // The player and the players just above and below (empty when the player is not on it).
     const std::vector<LeaderboardClient::Entry>& around() const { return m_around; }
 
     static constexpr int kTabs = 6;
-    static constexpr int kTopRows = 8;
-    static constexpr int kAroundRows = 3;
-    static constexpr int kGameRows = 7;
+    // Rows of the list, 88 points apart: every button keeps a touch area of 44 CSS pixels on
+    // the narrowest phones (360 CSS pixels across the 720-point canvas).
+    static constexpr int kRows = 6;
+    static constexpr float kRowPitch = 88;
     // The API's name of each tab's board, and its caption.
     static const char* boardOfTab(int tab);
     static const char* captionOfTab(int tab);
@@ -69,17 +73,15 @@ public:
     // Child tags (of the board node).
     static constexpr int kTagTitle = 1;
     static constexpr int kTagStatus = 2;
-    static constexpr int kTagYourPlace = 3;
-    static constexpr int kTagGames = 4;
+    static constexpr int kTagPlace = 3;               // TOP / MY PLACE
+    static constexpr int kTagGames = 4;               // MY GAMES / BOARD
     static constexpr int kTagName = 5;
     static constexpr int kTagClose = 6;
     static constexpr int kTagGamesCaption = 7;
     static constexpr int kTagTabFirst = 10;           // 10..15
-    static constexpr int kTagTopFirst = 20;           // 20..27: a row's node
-    static constexpr int kTagAroundFirst = 30;        // 30..32
-    static constexpr int kTagTopWatchFirst = 40;      // 40..47
-    static constexpr int kTagAroundWatchFirst = 50;   // 50..52
-    static constexpr int kTagGameFirst = 60;          // 60..66
+    static constexpr int kTagRowFirst = 20;           // 20..25: a row's node
+    static constexpr int kTagWatchFirst = 40;         // 40..45
+    static constexpr int kTagGameFirst = 60;          // 60..65
     static constexpr int kTagNamePanel = 70;
     static constexpr int kTagNameBox = 71;            // in the name panel
     static constexpr int kTagNameText = 72;
@@ -95,7 +97,8 @@ public:
 private:
     void refresh();                                // the chosen board, from the server
     void redraw();                                 // what is shown, from what is known
-    void showRows(int firstTag, int watchFirstTag, int count, const std::vector<LeaderboardClient::Entry>& rows);
+    const std::vector<LeaderboardClient::Entry>& listed() const { return m_view == View::Around ? m_around : m_top; }
+    void showRows();
     void showGames();
     void setStatus(const std::string& text);
     void openName();
@@ -109,9 +112,9 @@ private:
     stage::Node* m_namePanel = nullptr;
     stage::Sprite* m_tabMark = nullptr;
     int m_tab = 0;
-    bool m_showingGames = false;
+    View m_view = View::Top;
     unsigned m_generation = 0;                     // answers to an older refresh are dropped
-    bool m_topLoaded = false;
+    bool m_topLoaded = false, m_aroundLoaded = false;
     size_t m_accepted = 0;                         // the player's games the server has taken
     std::string m_status;
     std::vector<LeaderboardClient::Entry> m_top, m_around;

@@ -71,6 +71,42 @@ std::string textOf(Node* parent, int tag) {
 
 bool loaded() { return !popup()->top().empty(); }
 
+// The boxes of the popup's buttons that can be pressed now (the name panel's alone while it is
+// open), in design points.
+void pressable(Node* node, bool panelOnly, bool inPanel, std::vector<std::pair<int, Rect>>& out) {
+    if (!node->isVisible()) return;
+    inPanel = inPanel || node->getTag() == LeaderboardLayer::kTagNamePanel;
+    if (auto* menu = dynamic_cast<Menu*>(node)) {
+        if (!panelOnly || inPanel)
+            for (Node* item : menu->getChildren()) {
+                const Size size = item->getContentSize();
+                out.emplace_back(menu->getTag(), shapes::worldBox(item, Rect(0, 0, size.width, size.height)));
+            }
+        return;
+    }
+    for (Node* child : node->getChildren()) pressable(child, panelOnly, inPanel, out);
+}
+
+// On a phone 360 CSS pixels wide (two design points a pixel) a touch area of 44 CSS pixels is
+// 88 points each way: grown to that about its centre, no button's area reaches another's.
+void expectRoomyTargets() {
+    std::vector<std::pair<int, Rect>> buttons;
+    pressable(popup(), popup()->nameOpen(), false, buttons);
+    ASSERT_GE(buttons.size(), 3u);
+    const float need = 88;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        for (size_t j = i + 1; j < buttons.size(); ++j) {
+            const Rect& a = buttons[i].second;
+            const Rect& b = buttons[j].second;
+            const float dx = std::fabs(a.getMidX() - b.getMidX()), dy = std::fabs(a.getMidY() - b.getMidY());
+            const float apartX = dx - std::max(need, a.size.width) / 2 - std::max(need, b.size.width) / 2;
+            const float apartY = dy - std::max(need, a.size.height) / 2 - std::max(need, b.size.height) / 2;
+            EXPECT_TRUE(apartX >= -0.5f || apartY >= -0.5f)
+                << "buttons " << buttons[i].first << " and " << buttons[j].first << " are too close: their 88-point "
+                << "touch areas meet (" << dx << ", " << dy << " apart)";
+        }
+}
+
 }  // namespace
 
 class LeaderboardPopupTest : public lbtest::LeaderboardTest {
@@ -109,31 +145,43 @@ TEST_F(LeaderboardPopupTest, it_shows_the_top_and_the_players_place_and_games) {
     // Bob 10200, Dmitri_7 9960, Ann 9845, Myself 9770.
     ASSERT_EQ(popup()->top().size(), 4u);
     Node* b = board();
-    EXPECT_EQ(textOf(b->getChildByTag(LeaderboardLayer::kTagTopFirst), LeaderboardLayer::kTagPlayer), "Bob");
-    EXPECT_EQ(textOf(b->getChildByTag(LeaderboardLayer::kTagTopFirst), LeaderboardLayer::kTagScore), "10 200");
-    EXPECT_EQ(textOf(b->getChildByTag(LeaderboardLayer::kTagTopFirst + 3), LeaderboardLayer::kTagPlayer), "Myself");
-    // The player's place: Ann above, the player, no one below.
-    ASSERT_EQ(popup()->around().size(), 2u);
-    EXPECT_EQ(popup()->around()[0].name, "Ann");
-    EXPECT_TRUE(popup()->around()[1].you);
-    EXPECT_EQ(textOf(b->getChildByTag(LeaderboardLayer::kTagAroundFirst + 1), LeaderboardLayer::kTagRank), "4");
-    EXPECT_FALSE(b->getChildByTag(LeaderboardLayer::kTagAroundFirst + 2)->isVisible());
+    auto row = [b](int i) { return b->getChildByTag(LeaderboardLayer::kTagRowFirst + i); };
+    EXPECT_EQ(textOf(row(0), LeaderboardLayer::kTagPlayer), "Bob");
+    EXPECT_EQ(textOf(row(0), LeaderboardLayer::kTagScore), "10 200");
+    EXPECT_EQ(textOf(row(3), LeaderboardLayer::kTagPlayer), "Myself");
+    EXPECT_FALSE(row(4)->isVisible());
+    EXPECT_TRUE(b->getChildByTag(LeaderboardLayer::kTagWatchFirst + 3)->isVisible());
+    EXPECT_FALSE(b->getChildByTag(LeaderboardLayer::kTagWatchFirst + 4)->isVisible());
 
-    // Another board: nobody there yet.
+    // The player's place: the player among the players around, marked.
+    tapMenu(b->getChildByTag(LeaderboardLayer::kTagPlace));
+    ASSERT_EQ(popup()->view(), LeaderboardLayer::View::Around);
+    ASSERT_EQ(popup()->around().size(), 4u);
+    EXPECT_TRUE(popup()->around()[3].you);
+    EXPECT_EQ(textOf(row(3), LeaderboardLayer::kTagRank), "4");
+    EXPECT_EQ(textOf(row(2), LeaderboardLayer::kTagPlayer), "Ann");
+    auto* you = static_cast<Label*>(row(3)->getChildByTag(LeaderboardLayer::kTagPlayer));
+    auto* other = static_cast<Label*>(row(2)->getChildByTag(LeaderboardLayer::kTagPlayer));
+    EXPECT_FALSE(you->getColor() == other->getColor()) << "the player's own row stands out";
+
+    // Another board: nobody there yet, and the player not on it.
     tapMenu(b->getChildByTag(LeaderboardLayer::kTagTabFirst + 1));
     EXPECT_EQ(popup()->tab(), 1);
     ASSERT_TRUE(frameUntil([] { return textOf(board(), LeaderboardLayer::kTagStatus) != "Loading..."; }));
+    EXPECT_EQ(textOf(b, LeaderboardLayer::kTagStatus), "You are not on this board yet");
+    tapMenu(b->getChildByTag(LeaderboardLayer::kTagPlace));
     EXPECT_EQ(textOf(b, LeaderboardLayer::kTagStatus), "No games on this board yet");
-    EXPECT_FALSE(b->getChildByTag(LeaderboardLayer::kTagTopFirst)->isVisible());
+    EXPECT_FALSE(row(0)->isVisible());
 
     // The player's games: the one sent, with its rank.
     tapMenu(b->getChildByTag(LeaderboardLayer::kTagGames));
-    ASSERT_TRUE(popup()->showingGames());
-    Node* row = b->getChildByTag(LeaderboardLayer::kTagGameFirst);
-    EXPECT_TRUE(row->isVisible());
-    EXPECT_EQ(textOf(row, LeaderboardLayer::kTagPlayer), "Classic");
-    EXPECT_EQ(textOf(row, LeaderboardLayer::kTagScore), "9 770");
-    EXPECT_EQ(textOf(row, LeaderboardLayer::kTagLine), "rank 4");
+    ASSERT_EQ(popup()->view(), LeaderboardLayer::View::Games);
+    Node* game = b->getChildByTag(LeaderboardLayer::kTagGameFirst);
+    EXPECT_TRUE(game->isVisible());
+    EXPECT_EQ(textOf(game, LeaderboardLayer::kTagPlayer), "Classic");
+    EXPECT_EQ(textOf(game, LeaderboardLayer::kTagScore), "9 770");
+    EXPECT_EQ(textOf(game, LeaderboardLayer::kTagLine), "rank 4");
+    EXPECT_FALSE(row(0)->isVisible());
 
     back();                                        // the title's back key closes it
     wait(0.5f);
@@ -162,7 +210,7 @@ TEST_F(LeaderboardPopupTest, refused_and_waiting_games_show_why) {
 TEST_F(LeaderboardPopupTest, watching_an_entry_plays_it_and_back_returns_to_the_popup) {
     openWithBoard();
     ASSERT_TRUE(frameUntil(loaded));
-    Node* watch = board()->getChildByTag(LeaderboardLayer::kTagTopWatchFirst);
+    Node* watch = board()->getChildByTag(LeaderboardLayer::kTagWatchFirst);
     ASSERT_TRUE(watch->isVisible());
     tapMenu(watch);
     ASSERT_TRUE(frameUntil([] { return GamePlayLayer::gamePlayLayer != nullptr; }));
@@ -254,25 +302,33 @@ TEST_P(LeaderboardShapes, the_popup_reads_whole_and_its_buttons_act_where_drawn)
     wait(0.5f);
     const std::vector<std::string> backdrops = {"Background.jpg", "DotImageColor.png"};
     shapes::expectAllOnScreen(backdrops);
+    expectRoomyTargets();
     Node* b = board();
-    // A tab and the watch buttons act where they are drawn.
+    // A tab, the player's place and a watch button act where they are drawn.
     tapNode(b->getChildByTag(LeaderboardLayer::kTagTabFirst + 5));
     EXPECT_EQ(popup()->tab(), 5);
     tapNode(b->getChildByTag(LeaderboardLayer::kTagTabFirst));
-    ASSERT_TRUE(frameUntil([] { return popup()->tab() == 0 && loaded(); }));
+    ASSERT_TRUE(frameUntil([] { return popup()->tab() == 0 && loaded() && !popup()->around().empty(); }));
+    tapNode(b->getChildByTag(LeaderboardLayer::kTagPlace));
+    EXPECT_EQ(popup()->view(), LeaderboardLayer::View::Around);
+    shapes::expectAllOnScreen(backdrops);
     // The player's games, and the name panel over them.
     tapNode(b->getChildByTag(LeaderboardLayer::kTagGames));
-    ASSERT_TRUE(popup()->showingGames());
+    ASSERT_EQ(popup()->view(), LeaderboardLayer::View::Games);
     shapes::expectAllOnScreen(backdrops);
+    expectRoomyTargets();
     tapNode(b->getChildByTag(LeaderboardLayer::kTagName));
     ASSERT_TRUE(popup()->nameOpen());
     shapes::expectAllOnScreen(backdrops);
+    expectRoomyTargets();
     Node* panel = b->getChildByTag(LeaderboardLayer::kTagNamePanel);
     tapNode(panel->getChildByTag(LeaderboardLayer::kTagNameCancel));
     EXPECT_FALSE(popup()->nameOpen());
-    tapNode(b->getChildByTag(LeaderboardLayer::kTagClose));
-    wait(0.5f);
-    EXPECT_FALSE(LeaderboardLayer::isShown());
+    tapNode(b->getChildByTag(LeaderboardLayer::kTagGames));  // back to the board's top
+    ASSERT_EQ(popup()->view(), LeaderboardLayer::View::Top);
+    ASSERT_TRUE(frameUntil(loaded));
+    tapNode(b->getChildByTag(LeaderboardLayer::kTagWatchFirst));
+    ASSERT_TRUE(frameUntil([] { return GamePlayLayer::gamePlayLayer != nullptr; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LeaderboardShapes, ::testing::ValuesIn(shapes::kShapes), shapes::shapeName);

@@ -19,8 +19,8 @@ const SEED = 102;   // its first three pieces clear the bottom row (see suite.mj
 
 // The popup's buttons, in design points: its board is centred on (360, 640).
 const POPUP = {
-  name: { x: 360 + 150, y: 640 - 395 },
-  firstWatch: { x: 360 + 266, y: 640 + 190 },
+  name: { x: 360 + 215, y: 640 - 392 },
+  firstWatch: { x: 360 + 262, y: 640 + 150 },
 };
 
 // ---- the server ---------------------------------------------------------------------------------

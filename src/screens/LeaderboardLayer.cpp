@@ -342,7 +342,8 @@ void LeaderboardLayer::refresh() {
         if (you != page.entries.end()) {
             const long at = long(you - page.entries.begin()), size = long(page.entries.size());
             const long first = std::max(0L, std::min(at - kRows / 2, size - kRows));
-            for (long i = first; i < size && m_around.size() < size_t(kRows); ++i) m_around.push_back(page.entries[size_t(i)]);
+            for (long i = first; i < size && m_around.size() < size_t(kRows); ++i)
+                m_around.push_back(page.entries[size_t(i)]);
         }
         redraw();
     });

@@ -351,6 +351,10 @@ void LeaderboardLayer::refresh() {
 
 void LeaderboardLayer::showRows() {
     const auto& rows = listed();
+    // The top does not say which entry is the player's; the player's place does.
+    std::string yours;
+    for (const auto& e : m_around)
+        if (e.you) yours = e.name;
     for (int i = 0; i < kRows; ++i) {
         Node* row = m_board->getChildByTag(kTagRowFirst + i);
         Node* watch = m_board->getChildByTag(kTagWatchFirst + i);
@@ -359,7 +363,7 @@ void LeaderboardLayer::showRows() {
         watch->setVisible(shown && rows[size_t(i)].replay > 0);
         if (!shown) continue;
         const LeaderboardClient::Entry& e = rows[size_t(i)];
-        const Color3B colour = e.you ? kYouColour : Color3B::WHITE;
+        const Color3B colour = e.you || (!yours.empty() && e.name == yours) ? kYouColour : Color3B::WHITE;
         auto set = [&](int tag, const std::string& text, bool tint) {
             auto* l = static_cast<Label*>(row->getChildByTag(tag));
             l->setString(text);

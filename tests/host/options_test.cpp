@@ -18,6 +18,10 @@ TEST(CommandLineTest, good_command_lines) {
     EXPECT_FALSE(r.options.headless);
     EXPECT_EQ(r.options.width, 0);
 
+    r = parseOptions({"--leaderboard", "http://127.0.0.1:8080"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.leaderboard, "http://127.0.0.1:8080");
+
     r = parseOptions({"--size", "540x960", "--seed", "-42", "--data-dir", "/tmp/q", "--start", "classic"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.options.width, 540);
@@ -111,6 +115,10 @@ TEST(CommandLineTest, bad_command_lines_name_the_option) {
         {{"--export-replay", "arcade", "x.qrp"}, "arcade"},
         {{"--export-replay", "adventure:4:1", "x.qrp"}, "--export-replay"},
         {{"--export-replay", "classic", "x.qrp", "--headless", "--script", "a"}, "--export-replay"},
+        {{"--leaderboard"}, "--leaderboard"},
+        {{"--leaderboard", "scores.example:8080"}, "--leaderboard"},
+        {{"--leaderboard", "ftp://scores.example"}, "--leaderboard"},
+        {{"--leaderboard", "http://scores.example/api/v1"}, "--leaderboard"},
     };
     for (const Case& c : cases) {
         OptionsResult r = parseOptions(c.args);

@@ -152,6 +152,10 @@ TEST_F(LeaderboardPopupTest, it_shows_the_top_and_the_players_place_and_games) {
     EXPECT_FALSE(row(4)->isVisible());
     EXPECT_TRUE(b->getChildByTag(LeaderboardLayer::kTagWatchFirst + 3)->isVisible());
     EXPECT_FALSE(b->getChildByTag(LeaderboardLayer::kTagWatchFirst + 4)->isVisible());
+    auto colourOf = [&](int i) {
+        return static_cast<Label*>(row(i)->getChildByTag(LeaderboardLayer::kTagPlayer))->getColor();
+    };
+    EXPECT_FALSE(colourOf(3) == colourOf(2)) << "the player's own entry stands out in the top too";
 
     // The player's place: the player among the players around, marked.
     tapMenu(b->getChildByTag(LeaderboardLayer::kTagPlace));
@@ -160,9 +164,7 @@ TEST_F(LeaderboardPopupTest, it_shows_the_top_and_the_players_place_and_games) {
     EXPECT_TRUE(popup()->around()[3].you);
     EXPECT_EQ(textOf(row(3), LeaderboardLayer::kTagRank), "4");
     EXPECT_EQ(textOf(row(2), LeaderboardLayer::kTagPlayer), "Ann");
-    auto* you = static_cast<Label*>(row(3)->getChildByTag(LeaderboardLayer::kTagPlayer));
-    auto* other = static_cast<Label*>(row(2)->getChildByTag(LeaderboardLayer::kTagPlayer));
-    EXPECT_FALSE(you->getColor() == other->getColor()) << "the player's own row stands out";
+    EXPECT_FALSE(colourOf(3) == colourOf(2)) << "the player's own row stands out";
 
     // Another board: nobody there yet, and the player not on it.
     tapMenu(b->getChildByTag(LeaderboardLayer::kTagTabFirst + 1));

@@ -74,10 +74,16 @@ EM_JS(void, pageFieldBegin, (const char* text, int maxLength), {
         field.addEventListener('keyup', stop);
         field.addEventListener('keypress', stop);
         document.body.appendChild(field);
+        // Some phones show their keyboard only for a focus given while a touch is handled:
+        // while an entry is under way, every touch that ends gives the field the focus again.
+        var refocus = function() { if (Module.quorrinWantsText) field.focus(); };
+        document.addEventListener('touchend', refocus, true);
+        document.addEventListener('click', refocus, true);
     }
     field.maxLength = maxLength;
     field.value = UTF8ToString(text);
     Module.quorrinTextEntered = false;
+    Module.quorrinWantsText = true;
     field.focus();
 });
 
@@ -85,6 +91,7 @@ EM_JS(void, pageFieldEnd, (), {
     var field = document.getElementById('quorrin-text');
     if (field) field.blur();
     Module.quorrinTextEntered = false;
+    Module.quorrinWantsText = false;
 });
 
 EM_JS(void, pageFieldSet, (const char* text), {

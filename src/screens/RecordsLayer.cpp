@@ -29,10 +29,12 @@ const Size kWatchSize(44, 52);
 const float kWatchX = 576;                         // on the board, right of the scores
 const float kLowRowY = 92;                         // the row of buttons at the foot of the board
 const float kWordY = 30;                           // the link's hint and word, under that row
-const char* const kWatchCaption = "\u25B6";
-const char* const kShareCaption = "\u2197";
-const char* const kLastGameCaption = "LAST GAME \u25B6";
-const char* const kLastGameShareCaption = "LAST GAME \u2197";
+// The arrows are written out, not escaped: the page's font is cut to the characters written in the
+// game's strings (tools/web/font-chars.sh).
+const char* const kWatchCaption = "▶";
+const char* const kShareCaption = "↗";
+const char* const kLastGameCaption = "LAST GAME ▶";
+const char* const kLastGameShareCaption = "LAST GAME ↗";
 // The buttons that play a kept game, and so share one in link mode.
 const int kKeptGameButtons[] = {RecordsLayer::kTagWatchFirst,     RecordsLayer::kTagWatchFirst + 1,
                                 RecordsLayer::kTagWatchFirst + 2, RecordsLayer::kTagWatchFirst + 3,
@@ -238,7 +240,7 @@ void RecordsLayer::say(const std::string& word, bool fades) {
 void RecordsLayer::linkButtonCallBack(Ref*) {
     SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
     setLinking(!m_linking);
-    if (m_linking) say("TAP \u2197 BESIDE A GAME TO SHARE ITS LINK", false);
+    if (m_linking) say("TAP ↗ BESIDE A GAME TO SHARE ITS LINK", false);
     else m_board->getChildByTag(kTagLinkWord)->setVisible(false);
 }
 

@@ -34,36 +34,36 @@ EM_JS(void, shareReplayBytes, (const uint8_t* data, int size), {
     var bytes = HEAPU8.slice(data, data + size);
     var told = function(how) { Module._quorrin_link_shared(how); };
     var toText = function(packed) {
-        var s = '';
+        var s = "";
         for (var i = 0; i < packed.length; i += 0x8000) s += String.fromCharCode.apply(null, packed.subarray(i, i + 0x8000));
-        return btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+        return btoa(s).split("+").join("-").split("/").join("_").replace(/=+$/, "");
     };
     var copy = function(link) {
         var fallback = function() {
-            // Without the clipboard's interface (an insecure page): the older copy command.
-            var area = document.createElement('textarea');
+            // Without the clipboard interface (an insecure page): the older copy command.
+            var area = document.createElement("textarea");
             area.value = link;
-            area.setAttribute('readonly', '');
-            area.style.position = 'fixed';
-            area.style.opacity = '0';
+            area.setAttribute("readonly", "");
+            area.style.position = "fixed";
+            area.style.opacity = "0";
             document.body.appendChild(area);
             area.select();
             var ok = false;
-            try { ok = document.execCommand('copy'); } catch (e) { ok = false; }
+            try { ok = document.execCommand("copy"); } catch (e) { ok = false; }
             document.body.removeChild(area);
             told(ok ? 0 : 2);
         };
         if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(link).then(function() { told(0); }, fallback);
         else fallback();
     };
-    if (typeof CompressionStream !== 'function') { told(2); return; }
-    new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'))).arrayBuffer().then(function(packed) {
-        var link = location.origin + location.pathname + '?watch=' + toText(new Uint8Array(packed));
+    if (typeof CompressionStream !== "function") { told(2); return; }
+    new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate-raw"))).arrayBuffer().then(function(packed) {
+        var link = location.origin + location.pathname + "?watch=" + toText(new Uint8Array(packed));
         Module.quorrinLastLink = link;
-        var shared = { title: 'Quorrin', url: link };
+        var shared = { title: "Quorrin", url: link };
         if (navigator.share && (!navigator.canShare || navigator.canShare(shared))) {
             navigator.share(shared).then(function() { told(1); }, function(err) {
-                if (err && err.name === 'AbortError') told(3);
+                if (err && err.name === "AbortError") told(3);
                 else copy(link);
             });
         } else {
@@ -72,20 +72,20 @@ EM_JS(void, shareReplayBytes, (const uint8_t* data, int size), {
     }, function() { told(2); });
 });
 
-// Reads ?watch= of the page's address, if it has one (1), and hands the replay's bytes over
+// Reads ?watch= of the page"s address, if it has one (1), and hands the replay"s bytes over
 // when they are unpacked (_quorrin_link_buffer, then _quorrin_watch_link), or the reason it
 // cannot be (_quorrin_watch_link_refused, with a LinkRefusal).
 EM_JS(int, readWatchLink, (int maxChars, int maxBytes), {
-    var text = new URLSearchParams(location.search).get('watch');
+    var text = new URLSearchParams(location.search).get("watch");
     if (text === null) return 0;
     var refuse = function(why) { Module._quorrin_watch_link_refused(why); };
     if (text.length > maxChars) { refuse(1); return 1; }
     if (text.length === 0 || !/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) { refuse(2); return 1; }
-    var binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    var binary = atob(text.split("-").join("+").split("_").join("/"));
     var packed = new Uint8Array(binary.length);
     for (var i = 0; i < binary.length; i++) packed[i] = binary.charCodeAt(i);
-    if (typeof DecompressionStream !== 'function') { refuse(5); return 1; }
-    var reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    if (typeof DecompressionStream !== "function") { refuse(5); return 1; }
+    var reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
     var parts = [], total = 0;
     var pump = function() {
         reader.read().then(function(part) {

@@ -150,8 +150,17 @@ export const tests = [
         ctx.expect(over >= 0, 'the watched game should end as recorded (game over)', shot);
         const shown = await texts(game);
         ctx.expect(shown.some((t) => digitsOf(t) === String(score)), `the watched game should end at the recorded score ${score}; the page shows ${shown.join(' | ')}`, shot);
-        // Watching keeps nothing: the player's own best is untouched.
+        // Watching keeps nothing: the player's own best is untouched. BACK leads to the title.
         ctx.expect(await game.storeInt('sd_vantreolite_data_gameplay_classic', 0) === 0, 'watching a link should keep no best score', shot);
+        const layout = await game.layout();
+        const back = layout.texts.find((t) => t.text === 'BACK');
+        ctx.expect(back, `the watch screen should offer BACK: ${shown.join(' | ')}`, shot);
+        await game.tapCss(game.cssOf(layout, { x: (back.box[0] + back.box[2]) / 2, y: (back.box[1] + back.box[3]) / 2 }));
+        await game.waitFrames(120);
+        const title = await game.layout();
+        shot = await ctx.saveShot('left-to-the-title', (await game.picture()).bytes);
+        ctx.expect(!title.texts.some((t) => t.text === 'REPLAY') && title.pictures.some((p) => p.picture.endsWith('gfx/Menu_Button.png')),
+          'leaving the watched link should lead to the title', shot);
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }

@@ -36,14 +36,7 @@ void DesktopHostCalls::showSticker() {}
 
 // The link goes to the desktop's clipboard, for pasting into a message or a browser.
 void DesktopHostCalls::shareReplay(const std::vector<uint8_t>& replay) {
-    replay::Replay r;
-    std::string why;
-    if (!replay::decode(replay, r, why)) {
-        std::fprintf(stderr, "quorrin: the game cannot be shared: %s\n", why.c_str());
-        RecordsLayer::linkShared(RecordsLayer::Shared::Failed);
-        return;
-    }
-    const std::string link = replayLink(QUORRIN_WEB_URL, r);
+    const std::string link = replayLink(QUORRIN_WEB_URL, replay);
     std::printf("quorrin: replay link %s\n", link.c_str());
     std::fflush(stdout);
     const bool copied = SDL_SetClipboardText(link.c_str()) == 0;

@@ -181,7 +181,7 @@ int runLink(const host::Options& options) {
         std::fprintf(stderr, "quorrin: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%s\n", replayLink(QUORRIN_WEB_URL, r).c_str());
+    std::printf("%s\n", replayLink(QUORRIN_WEB_URL, replay::encode(r)).c_str());
     return 0;
 }
 

@@ -53,12 +53,12 @@ std::string watchTextOf(const std::vector<uint8_t>& replayBytes) {
     return replay::toBase64Url(packed);
 }
 
-std::string replayLink(const std::string& pageAddress, const replay::Replay& replay) {
+std::string replayLink(const std::string& pageAddress, const std::vector<uint8_t>& replayBytes) {
     // "https://host" gets its path, "/".
     std::string base = pageAddress;
     const size_t host = base.find("//");
     if (base.find('/', host == std::string::npos ? 0 : host + 2) == std::string::npos) base += '/';
-    return base + "?watch=" + watchTextOf(replay::encode(replay));
+    return base + "?watch=" + watchTextOf(replayBytes);
 }
 
 bool unpackLink(const std::string& link, std::vector<uint8_t>& replayBytes, std::string& why) {

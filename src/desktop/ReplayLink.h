@@ -18,9 +18,10 @@ namespace desktop {
 // The longest link (or watch= text) read, in characters.
 inline constexpr size_t kMaxLinkChars = replay::kMaxBytes;
 
-// The watch= text of a replay, and the whole link for a page address ("https://host/path").
+// The watch= text of a replay's bytes (replay::encode), and the whole link for a page address
+// ("https://host/path").
 std::string watchTextOf(const std::vector<uint8_t>& replayBytes);
-std::string replayLink(const std::string& pageAddress, const replay::Replay& replay);
+std::string replayLink(const std::string& pageAddress, const std::vector<uint8_t>& replayBytes);
 
 // The replay's bytes from a link, a ?watch= query or a bare watch= text (host::isReplayLink); false with the reason.
 bool unpackLink(const std::string& link, std::vector<uint8_t>& replayBytes, std::string& why);

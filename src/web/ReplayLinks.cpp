@@ -10,6 +10,7 @@
 // be played gets one message over the title, and nothing plays.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,7 +30,8 @@ namespace web {
 namespace {
 
 // The page's half: making a link and handing it on, then telling the game how it went
-// (_quorrin_link_shared: 0 copied, 1 handed to the share sheet, 2 failed, 3 cancelled).
+// (_quorrin_link_shared: 0 copied, 1 handed to the share sheet, 2 failed, 3 cancelled). The
+// last link made stays in Module.quorrinLastLink, where the browser tests read it.
 EM_JS(void, shareReplayBytes, (const uint8_t* data, int size), {
     var bytes = HEAPU8.slice(data, data + size);
     var told = function(how) { Module._quorrin_link_shared(how); };
@@ -158,8 +160,9 @@ void shareReplayLink(const std::vector<uint8_t>& replay) {
 extern "C" {
 
 // Room for the unpacked replay of the page's link, of size bytes; the page writes it there.
+// The page unpacks no further than replay::kMaxBytes; a larger size gets that much room.
 EMSCRIPTEN_KEEPALIVE uint8_t* quorrin_link_buffer(int size) {
-    web::s_buffer.assign(size > 0 ? static_cast<size_t>(size) : 0, 0);
+    web::s_buffer.assign(size > 0 ? std::min(static_cast<size_t>(size), replay::kMaxBytes) : 0, 0);
     return web::s_buffer.data();
 }
 

@@ -52,9 +52,9 @@ TEST(ReplayLink, reads_back_the_replay_from_every_form_of_the_link) {
     const std::string text = desktop::watchTextOf(bytes);
     ASSERT_FALSE(text.empty());
     EXPECT_LT(text.size(), bytes.size());
-    const std::string link = desktop::replayLink("https://quorrin.example", game);
+    const std::string link = desktop::replayLink("https://quorrin.example", bytes);
     EXPECT_EQ(link, "https://quorrin.example/?watch=" + text);
-    EXPECT_EQ(desktop::replayLink("http://127.0.0.1:8080/game/", game), "http://127.0.0.1:8080/game/?watch=" + text);
+    EXPECT_EQ(desktop::replayLink("http://127.0.0.1:8080/game/", bytes), "http://127.0.0.1:8080/game/?watch=" + text);
     for (const std::string& form : {link, "?watch=" + text, "watch=" + text, "https://a.example/?seed=3&watch=" + text,
                                     "https://a.example/?watch=" + text + "&start=classic",
                                     "https://a.example/?watch=" + text + "#top"}) {

@@ -2,7 +2,8 @@
 // service and no promotion here: the leaderboard is the game's own popup (the server's boards
 // with --leaderboard, else the player's records), the promotion
 // wall and the sticker show nothing, a link is printed (and web links open in the browser when
-// the game plays in a window), and yes on the exit popup ends the game.
+// the game plays in a window), yes on the exit popup ends the game, and a kept game shared
+// from the records popup is copied as a link of the game's web address (in a window).
 #pragma once
 
 #include "platform/HostCalls.h"
@@ -20,6 +21,8 @@ public:
     void showPromotionWall(int placement) override;
     void showSticker() override;
     void exitConfirmed() override;
+    bool canShareReplays() override { return m_openLinks; }
+    void shareReplay(const std::vector<uint8_t>& replay) override;
 
 private:
     bool m_openLinks;

@@ -39,7 +39,7 @@ bool WebRequest::splitUrl(const std::string& url, std::string& origin, std::stri
     return true;
 }
 
-void WebRequest::send(WebRequestSpec request, Handler handler) {
+void WebRequest::send(WebRequestParams request, Handler handler) {
     Waiting& w = waiting();
     unsigned number;
     {

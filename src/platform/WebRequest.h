@@ -25,7 +25,7 @@ struct WebAnswer {
     bool ok() const { return status >= 200 && status < 300; }
 };
 
-struct WebRequestSpec {
+struct WebRequestParams {
     std::string method = "GET";    // GET or POST
     std::string url;               // http:// or https://, with the path and query
     std::vector<std::pair<std::string, std::string>> headers;
@@ -39,7 +39,7 @@ public:
 
     // Sends the request in the background. The handler runs on the game's thread, in the
     // director's frame after the answer came, and never inside this call.
-    static void send(WebRequestSpec request, Handler handler);
+    static void send(WebRequestParams request, Handler handler);
     // Runs the handlers of the answers that have come, then the frame listener (the director,
     // once a frame).
     static void deliverAnswers();

@@ -18,7 +18,7 @@ namespace {
 
 // What a fetch must keep alive until it ends: the method, the header list, the body.
 struct InFlight {
-    WebRequestSpec request;
+    WebRequestParams request;
     std::vector<const char*> headers;
 };
 
@@ -67,7 +67,7 @@ void finished(emscripten_fetch_t* fetch) {
 
 }  // namespace
 
-void start(unsigned number, WebRequestSpec request) {
+void start(unsigned number, WebRequestParams request) {
     auto* held = new InFlight{std::move(request), {}};
     for (const auto& [name, value] : held->request.headers) {
         held->headers.push_back(name.c_str());

@@ -18,7 +18,7 @@ namespace {
 struct Sender {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::pair<unsigned, WebRequestSpec>> queue;
+    std::deque<std::pair<unsigned, WebRequestParams>> queue;
     httplib::Client* current = nullptr;            // under way; stop() cuts it short
     bool stopping = false;
     std::thread thread;
@@ -35,7 +35,7 @@ int retryAfterOf(const httplib::Response& r) {
     return std::stoi(text);
 }
 
-WebAnswer carry(const WebRequestSpec& request, Sender& s) {
+WebAnswer carry(const WebRequestParams& request, Sender& s) {
     WebAnswer answer;
     std::string origin, path;
     if (!WebRequest::splitUrl(request.url, origin, path)) {
@@ -90,7 +90,7 @@ void sendLoop() {
 
 }  // namespace
 
-void start(unsigned number, WebRequestSpec request) {
+void start(unsigned number, WebRequestParams request) {
     Sender& s = sender();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.queue.emplace_back(number, std::move(request));

@@ -8,7 +8,7 @@ namespace stage::webtransport {
 
 // Sends it; answered() is called with its number once the answer (or the failure) is in, on
 // any thread, and never from inside start().
-void start(unsigned number, WebRequestSpec request);
+void start(unsigned number, WebRequestParams request);
 // Abandons whatever is in flight and stops; a later start() starts again.
 void stop();
 // Hands an answer to the game's thread.

@@ -17,7 +17,7 @@
 using stage::StoreTable;
 using stage::WebAnswer;
 using stage::WebRequest;
-using stage::WebRequestSpec;
+using stage::WebRequestParams;
 
 namespace {
 
@@ -311,7 +311,7 @@ void LeaderboardClient::sendPending() {
     if (next == m_submissions.end()) return;
     m_sending = true;
     m_retryAt = -1;
-    WebRequestSpec request;
+    WebRequestParams request;
     request.method = "POST";
     request.url = url("/api/v1/submissions");
     request.headers = {{"X-Player-Key", key()}, {"X-Player-Name", m_name}};

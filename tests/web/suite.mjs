@@ -461,9 +461,7 @@ export const tests = [
       const kinds = await game.page.evaluate(`['BrickRotate', 'BrickStop', 'fastDown', 'BrickScore'].map((name) => {
         const head = FS.readFile('/assets/sfx/' + name + '.wav').subarray(0, 4);
         return name + ' ' + String.fromCharCode(...head); })`);
-      // Each as Ogg where that is the smaller (the row's long one is), else as it was.
-      ctx.expect(kinds.every((k) => / (OggS|RIFF)$/.test(k)) && kinds.includes('BrickScore OggS'),
-        `the page's effects should be Ogg or WAV data under their .wav names, the row's sound Ogg: ${kinds.join(', ')}`);
+      ctx.expect(kinds.every((k) => k.endsWith(' OggS')), `the page's effects should be Ogg data under their .wav names: ${kinds.join(', ')}`);
       // Music off, so that only the effects sound.
       await game.waitFrames(100);
       await game.tap(AT.titleOptions);

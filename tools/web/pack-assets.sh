@@ -8,8 +8,9 @@
 # 2. every JPEG with its Huffman tables optimised (jpegtran -optimize: the same coefficients,
 #    so the same pixels; each is decoded before and after and any difference stops the build),
 #    still a baseline JPEG, without metadata (none is read);
-# 3. the WAV effects as Ogg Vorbis at the quality of the game's other effects where that is
-#    smaller (a very short one is not), under their .wav names (the mixer tells a sound's kind by its first bytes, and the game and its audio
+# 3. the four WAV effects as Ogg Vorbis at the quality of the game's other effects (the pack
+#    comes out smaller over the wire even for the shortest, 300 bytes larger as Ogg than as a
+#    WAV file, which brotli compresses worse inside the pack), under their .wav names (the mixer tells a sound's kind by its first bytes, and the game and its audio
 #    log keep the names): each is decoded again and must hold the same channels, rate and
 #    number of samples;
 # 4. the font cut down to the characters the game's texts can hold (font-chars.sh) with their
@@ -71,12 +72,8 @@ while IFS= read -r -d '' effect; do
     echo "pack-assets: ${effect#"$out"/} as Ogg holds $(samples "$work/decoded.wav") (channels, rate, samples), not $(samples "$effect")" >&2
     exit 1
   fi
-  if (($(stat -c %s "$work/effect.ogg") < $(stat -c %s "$effect"))); then
-    echo "pack-assets: ${effect#"$out"/} as Ogg, $(stat -c %s "$effect") bytes to $(stat -c %s "$work/effect.ogg")"
-    mv "$work/effect.ogg" "$effect"
-  else
-    echo "pack-assets: ${effect#"$out"/} kept as it is: as Ogg it would be $(stat -c %s "$work/effect.ogg") bytes, not $(stat -c %s "$effect")"
-  fi
+  echo "pack-assets: ${effect#"$out"/} as Ogg, $(stat -c %s "$effect") bytes to $(stat -c %s "$work/effect.ogg")"
+  mv "$work/effect.ogg" "$effect"
 done < <(find "$out" -name '*.wav' -print0)
 
 # ---- the font ---------------------------------------------------------------------------------

@@ -93,9 +93,9 @@ for d in "${sdl_dirs[@]}"; do
   for f in "$sdl_src/src/$d"/*.c; do [ -e "$f" ] && sdl_sources+=("$f"); done
 done
 mkdir -p "$obj/sdl"
-# Without YUV textures and RLE-coded surfaces, which the game never makes: blits and the
-# renderers draw the same pixels without them.
-sdl_flags=(-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0)
+# Without YUV textures, RLE-coded surfaces and the fast paths of 16-bit RGB565 surfaces, none of
+# which the game makes: blits and the renderers draw the same pixels without them.
+sdl_flags=(-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_BLIT_N_RGB565=0)
 printf '%s\n' "${sdl_sources[@]}" | xargs -P "$jobs" -I{} sh -c '
   f="$1"; o="$2/$(echo "$f" | sed "s|/\./|/|; s|.*/src/||; s|/|_|g").o"
   emcc '"${cflags[*]} ${sdl_flags[*]}"' -I"$3" -I"$4/src" -I"$4/include" -DUSING_GENERATED_CONFIG_H -c "$f" -o "$o"
@@ -181,7 +181,8 @@ cmake_lib SDL2_mixer "$mixer_src" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHAR
 
 # ---- SQLite: the amalgamation made by its own build on the host, compiled by emcc ----------
 # Built for size (the store is read once and written a few times a game) and without what the
-# game's store never asks of it; the parser is generated without those parts too.
+# game's store never asks of it (in the browser it keeps a rollback journal, never a write-ahead
+# log: src/platform/UserDefault.cpp); the parser is generated without those parts too.
 echo "build-libs: sqlite3"
 sqlite_omit=(-DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_VIRTUALTABLE
              -DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE
@@ -190,6 +191,9 @@ sqlite_omit=(-DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT
              -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_PROGRESS_CALLBACK
              -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_DECLTYPE
              -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_DESERIALIZE
+             -DSQLITE_OMIT_WAL -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_CTE -DSQLITE_OMIT_INCRBLOB
+             -DSQLITE_OMIT_AUTOVACUUM -DSQLITE_OMIT_GENERATED_COLUMNS -DSQLITE_OMIT_COMPOUND_SELECT
+             -DSQLITE_OMIT_INTROSPECTION_PRAGMAS -DSQLITE_OMIT_BLOB_LITERAL
              -DSQLITE_DEFAULT_MEMSTATUS=0)
 mkdir -p "$obj/sqlite"
 (cd "$obj/sqlite" && "$sqlite_src/configure" --disable-shared >configure.log 2>&1 &&

@@ -244,6 +244,9 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
+    // A picture read ahead and not uploaded lets its pixels go: it is read again when drawn.
+    Texture2D::freePixels(m_readPixels);
+    if (m_readPicture) m_readPicture->release();
     for (Renderer** link = &s_firstLive; *link; link = &(*link)->m_nextLive)
         if (*link == this) {
             *link = m_nextLive;
@@ -729,16 +732,33 @@ void Renderer::drawDeviceTexture(void* device, int w, int h, const AffineTransfo
 
 bool Renderer::readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity) {
     if (!m_renderer || m_readingAhead) return false;
+    if (m_readPicture) {
+        finishReadingAhead();
+        return true;
+    }
     m_readingAhead = true;
     m_toReadAhead.clear();
     tree.visit(*this, transform, opacity);
     m_readingAhead = false;
     for (Texture2D* picture : m_toReadAhead)
         if (picture->needsDecoding(*this)) {
-            picture->deviceTexture(*this);
+            picture->retain();
+            m_readPicture = picture;
+            m_readPixels = picture->readPixels();
             return true;
         }
     return false;
+}
+
+void Renderer::finishReadingAhead() {
+    if (!m_readPicture) return;
+    Texture2D* picture = m_readPicture;
+    void* pixels = m_readPixels;
+    m_readPicture = nullptr;
+    m_readPixels = nullptr;
+    if (m_renderer) picture->uploadPixels(*this, pixels);
+    else Texture2D::freePixels(pixels);
+    picture->release();
 }
 
 void Renderer::executeTexture(void* device, int texWidth, int texHeight, const Rect& rect,

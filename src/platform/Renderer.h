@@ -94,11 +94,14 @@ public:
     void drawTriangles(Texture2D* texture, const std::vector<StreakVertex>& vertices);  // 3 per triangle
 
     // Visits a node tree that is not shown only to learn which of its pictures are still to be
-    // read, draws nothing, and reads and uploads the first of them. A scene change calls it a
-    // frame at a time while the new scene is hidden, so that the frame where it first shows
+    // read, and draws nothing; each call does one step: it uploads the picture the last call
+    // read, or else reads the first one still to be read into memory. A scene change calls it
+    // a frame at a time while the new scene is hidden, so that the frame where it first shows
     // has little left to read (the browser reads pictures on its one thread). Labels render
     // their text on the first call, as they would when first drawn. False once none is left.
     bool readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity);
+    // Uploads what readAhead read and has not uploaded yet (called before the tree is drawn).
+    void finishReadingAhead();
 
     // Device textures of this renderer from SDL_Surface pixels.
     void* createDeviceTexture(void* sdlSurface);
@@ -184,6 +187,8 @@ private:
     std::vector<Texture2D*> m_toDecode;            // pictures this frame draws for the first time
     bool m_readingAhead = false;                   // inside readAhead: nothing is drawn
     std::vector<Texture2D*> m_toReadAhead;         // what readAhead's visit found unread
+    Texture2D* m_readPicture = nullptr;            // retained: read by readAhead, not uploaded
+    void* m_readPixels = nullptr;                  // its pixels
     std::vector<StreakVertex> m_vertices, m_lastVertices;
     std::vector<int> m_damage;                     // rectangles, four ints each
     Color4B m_frameClear, m_lastClear;

@@ -1,5 +1,5 @@
-// A scene change reads the new scene's pictures while the old one fades out, one a frame and
-// never drawn before their time, so that the frame where the new scene first shows has little
+// A scene change reads the new scene's pictures while the old one fades out, a step a frame
+// and never drawn before their time, so that the frame where the new scene first shows has little
 // left to read; Renderer::readAhead on its own draws nothing.
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ protected:
     std::vector<Sprite*> m_sprites;
 };
 
-TEST_F(ReadAheadTest, fade_reads_one_new_picture_a_frame_while_the_old_scene_shows) {
+TEST_F(ReadAheadTest, fade_reads_the_new_pictures_a_step_a_frame_while_the_old_scene_shows) {
     Scene* old = Scene::create();
     old->addChild(LayerColor::create(kOld));
     Director::getInstance()->runWithScene(old);
@@ -73,19 +73,37 @@ TEST_F(ReadAheadTest, fade_reads_one_new_picture_a_frame_while_the_old_scene_sho
     Director::getInstance()->replaceScene(TransitionFade::create(0.7f, pictureScene(), Color3B::BLACK));
     ASSERT_EQ(m_sprites.size(), 3u);
     EXPECT_EQ(unread(), 3);
-    // The fade starts at the next frame; each frame of its first half reads one more.
-    for (int read = 1; read <= 3; ++read) {
+    // The fade starts at the next frame; in its first half one frame reads a picture into
+    // memory, the next uploads it.
+    for (int frame = 1; frame <= 6; ++frame) {
         frames(1);
-        EXPECT_EQ(unread(), 3 - read) << "after frame " << read << " of the fade";
+        EXPECT_EQ(unread(), 3 - frame / 2) << "after frame " << frame << " of the fade";
         // Nothing of the new scene is drawn: the old colour (under the growing veil) is seen
         // where the pictures will stand.
         for (int i = 0; i < 3; ++i) {
             const Color4B seen = pictureOnScreen(i);
-            EXPECT_GT(seen.r, 100) << "picture " << i << " at frame " << read;
-            EXPECT_LT(seen.b, 60) << "picture " << i << " at frame " << read;
+            EXPECT_GT(seen.r, 100) << "picture " << i << " at frame " << frame;
+            EXPECT_LT(seen.b, 60) << "picture " << i << " at frame " << frame;
         }
     }
-    frames(40);  // the end of the fade: the pictures read once, drawn where they stand
+    frames(36);  // the end of the fade: the pictures read once, drawn where they stand
+    EXPECT_FALSE(Director::getInstance()->isInTransition());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
+        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+    }
+}
+
+// A first half too short for every step: the picture read but not uploaded is uploaded when
+// the new scene shows, the one not reached is read as it is drawn; none is read twice.
+TEST_F(ReadAheadTest, a_short_fade_leaves_nothing_half_done) {
+    Scene* old = Scene::create();
+    old->addChild(LayerColor::create(kOld));
+    Director::getInstance()->runWithScene(old);
+    frames(2);
+    Director::getInstance()->replaceScene(TransitionFade::create(0.1f, pictureScene(), Color3B::BLACK));
+    ASSERT_EQ(m_sprites.size(), 3u);
+    frames(8);
     EXPECT_FALSE(Director::getInstance()->isInTransition());
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
@@ -100,9 +118,36 @@ TEST_F(ReadAheadTest, read_ahead_draws_nothing_and_says_when_it_is_done) {
     int calls = 0;
     while (m_renderer->readAhead(*scene, AffineTransform::identity(), 255) && calls < 10) ++calls;
     m_renderer->endFrame();
-    EXPECT_EQ(calls, 3);  // three pictures read, the fourth call finds none
+    EXPECT_EQ(calls, 6);  // each of the three pictures read, then uploaded; the next call finds none
     EXPECT_EQ(unread(), 0);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(near(pictureOnScreen(i), Color4B(10, 20, 30, 255))) << "picture " << i;
+    scene->release();
+}
+
+// What was read is uploaded by finishReadingAhead, once.
+TEST_F(ReadAheadTest, finishing_uploads_the_picture_read) {
+    Scene* scene = pictureScene();
+    scene->retain();
+    EXPECT_TRUE(m_renderer->readAhead(*scene, AffineTransform::identity(), 255));
+    EXPECT_EQ(unread(), 3);
+    m_renderer->finishReadingAhead();
+    EXPECT_EQ(unread(), 2);
+    m_renderer->finishReadingAhead();  // nothing left to finish
+    EXPECT_EQ(unread(), 2);
+    EXPECT_EQ(m_sprites[0]->getTexture()->getLoadCount(), 1u);
+    scene->release();
+}
+
+// A renderer that goes with a picture read and not uploaded leaves nothing behind.
+TEST_F(ReadAheadTest, a_renderer_gone_half_way_lets_the_read_pixels_go) {
+    Scene* scene = pictureScene();
+    scene->retain();
+    const unsigned before = m_sprites[0]->getTexture()->getReferenceCount();
+    EXPECT_TRUE(m_renderer->readAhead(*scene, AffineTransform::identity(), 255));
+    EXPECT_EQ(m_sprites[0]->getTexture()->getReferenceCount(), before + 1);
+    Director::getInstance()->setRenderer(nullptr);
+    m_renderer.reset();
+    EXPECT_EQ(m_sprites[0]->getTexture()->getReferenceCount(), before);
     scene->release();
 }
 

@@ -60,7 +60,6 @@ Module.preRun = [].concat(Module.preRun || [], [function quorrinUnpackFiles() {
       if (!Module.calledRun || typeof Module._quorrin_files_arrived !== 'function') { setTimeout(tell, 50); return; }
       Module._quorrin_files_arrived();
       if (typeof Module.quorrinOpenSound === 'function') Module.quorrinOpenSound();
-      if (typeof Module.quorrinPrepareSound === 'function') Module.quorrinPrepareSound();
     };
     tell();
   }, function() {});

@@ -136,27 +136,4 @@ function quorrinWriteStore() {
   };
   if (typeof document !== 'undefined')
     events.forEach(function(e) { document.addEventListener(e, onGesture, true); });
-
-  // Making the browser's audio context is the slowest part of opening the device (about 45 ms
-  // on a slow phone, in the frame of the first touch). So once the title runs with every file
-  // in, the page makes it at an idle moment, suspended (nothing is connected to it, so nothing
-  // sounds), and SDL takes it when the first gesture opens the device: SDL makes one only
-  // where there is none. A gesture that comes first opens the device as before.
-  var prepared = false;
-  Module.quorrinPrepareSound = function() {
-    if (prepared || gestured || typeof window === 'undefined') return;
-    prepared = true;
-    var make = function() {
-      var Context = window.AudioContext || window.webkitAudioContext;
-      var sdl = Module.SDL2 = Module.SDL2 || {};
-      if (gestured || sdl.audioContext || !Context) return;
-      try {
-        sdl.audioContext = new Context();
-      } catch (err) {
-        console.log('quorrin: the sound waits for the first touch (' + (err && err.message || err) + ')');
-      }
-    };
-    if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(make, { timeout: 2000 });
-    else setTimeout(make, 200);
-  };
 })();

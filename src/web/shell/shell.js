@@ -364,7 +364,6 @@
       setTimeout(function () { loading.hidden = true; }, 350);
       deliverBacks();
       tellTurned();
-      if (page.restArrived && typeof Module.quorrinPrepareSound === 'function') Module.quorrinPrepareSound();
     },
     onExitGame: leave,
   };

@@ -10,6 +10,7 @@
 #include "play/GorvelBoard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -121,12 +122,20 @@ bool GorvelBoard::isValid(int row, int column) {
 }
 
 // One more than the highest occupied row below rowCount in the columns; 0 when all empty.
-// Searched from the top down: the first row found is the answer.
+// Searched from the top down: the first row found is the answer. The game asks every frame,
+// mostly of empty rows, so a row is read whole rather than stopping at its first block.
 int GorvelBoard::checkMaxY(int firstColumn, int lastColumn, int rowCount) {
     const int first = std::max(firstColumn, 0), last = std::min(lastColumn, kColumns - 1);
-    for (int r = std::min(rowCount, int(kRows)) - 1; r >= 0; --r)
-        for (int c = first; c <= last; ++c)
-            if (m_cells[r][c]) return r + 1;
+    const bool wholeRows = first == 0 && last == kColumns - 1;
+    for (int r = std::min(rowCount, int(kRows)) - 1; r >= 0; --r) {
+        uintptr_t any = 0;
+        if (wholeRows) {
+            for (int c = 0; c < kColumns; ++c) any |= reinterpret_cast<uintptr_t>(m_cells[r][c]);
+        } else {
+            for (int c = first; c <= last; ++c) any |= reinterpret_cast<uintptr_t>(m_cells[r][c]);
+        }
+        if (any) return r + 1;
+    }
     return 0;
 }
 
@@ -219,10 +228,12 @@ void GorvelBoard::addBrickObject(BrickObject* piece) {
         layer->m_fastDrop = false;
     }
 
+    // The white flash over each landed block is only a picture, gone by itself in 0.35 s.
+    const bool flash = layer && Director::getInstance()->framesDrawn();
     int lowest = 20, highest = 0;
     for (Brick* brick : piece->m_bricks) {
         int column = int(brick->m_cell.x), row = int(brick->m_cell.y);
-        if (layer) {
+        if (flash) {
             Sprite* flash = Sprite::create("gfx/WhiteStroke.png");
             flash->setPosition(brick->getPosition());
             flash->setOpacity(200);

@@ -82,6 +82,8 @@ def figures(prefix):
     s = read(prefix + ".startup")
     f["window"] = grab(s, r"median window mapped:\s+([\d.]+)")
     f["first"] = grab(s, r"median first title frame:\s+([\d.]+)")
+    f["firstx"] = grab(s, r"seen by the X server, game: ([\d.]+)")
+    f["floorx"] = grab(s, r"seen by the X server, floor program: ([\d.]+)")
     f["cpu540"] = grab(read(prefix + ".cpu540"), r"total: ([\d.]+) %")
     f["cpu540game"] = grab(read(prefix + ".cpu540"), r"game: ([\d.]+) %")
     f["cpu1080"] = grab(read(prefix + ".cpu1080"), r"total: ([\d.]+) %")
@@ -123,6 +125,8 @@ rows = [
     # key, figure, goal, unit, digits, how
     ("first", "First title frame drawn after start (540 × 960 window)", "≤ 50 ms", "ms", 1, "`bench/startup.sh`"),
     ("window", "Window mapped after start", "", "ms", 1, "`bench/startup.sh`"),
+    ("firstx", "First drawing in the window seen by the X server after start (540 × 960)", "", "ms", 1, "`bench/startup.sh` (`bench_first_draw`)"),
+    ("floorx", "Floor: the same for a program that only opens the window and the sound device through SDL and clears one frame, measured beside the game in the same run", "", "ms", 1, "`bench/startup.sh` (`bench_first_draw`, `bench_floor_sdl`)"),
     ("cpu540", "Title screen at rest, CPU of game + X server, 540 × 960", "≤ 4 % of a core", "%", 1, "`bench/title_cpu.sh`"),
     ("cpu1080", "Title screen at rest, CPU of game + X server, 1080 × 1920", "≤ 6 % of a core", "%", 1, "`SIZE=1080x1920 bench/title_cpu.sh`"),
     ("cpuplay", "Play screen (a Classic game, no input), CPU of game + X server, 540 × 960", "no worse", "%", 1, "`START=classic bench/title_cpu.sh`"),

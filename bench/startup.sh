@@ -1,35 +1,61 @@
 #!/bin/sh
-# Start-up of the desktop game in a 540 x 960 window on a virtual display (Xvfb): how long after
-# the process began its window was mapped and its first title frame drawn. The game writes the
-# two marks itself when QUORRIN_STARTUP_TRACE is set (src/desktop/StartupTrace.cpp); the origin
-# is the launcher's clock just before exec. Runs RUNS times (default 15) on a fresh data folder
-# each, after one unrecorded warm-up run, and prints every run and the medians.
+# Start-up of the desktop game in a 540 x 960 window on a virtual display (Xvfb), measured two
+# ways in one run:
+# - from inside: the game writes its own marks when QUORRIN_STARTUP_TRACE is set
+#   (src/desktop/StartupTrace.cpp): when its window was mapped and its first title frame drawn;
+# - from outside: bench_first_draw watches the X server for the moment the window first shows
+#   something (its contents changed and not all black), for the game and, right after each game
+#   run, for the floor program (bench_floor_sdl: a window through SDL's software path and the
+#   sound device, one cleared frame, nothing else: the least any program on SDL can do).
+# The origin of both is just before the program is started. Runs RUNS times (default 15) on a
+# fresh data folder each, after one unrecorded warm-up run, and prints every run and the medians.
 #
 #   bench/startup.sh [BUILD_DIR]        (default: build)
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 game=$build/quorrin
+watcher=$build/bench_first_draw
+floor=$build/bench_floor_sdl
 runs=${RUNS:-15}
 [ -x "$game" ] || { echo "no game at $game: build it first" >&2; exit 1; }
+outside=1
+if [ ! -x "$watcher" ] || [ ! -x "$floor" ]; then
+    echo "no $watcher or $floor (libxdamage-dev missing when it was built?): inside marks only" >&2
+    outside=0
+fi
 work_name=startup
 . "$here/bench/xvfb.sh"
 
-one() {   # one start: prints "window first-frame" in milliseconds
+mark() { awk -v m="$1" '$1 == m {printf "%.1f", $2 * 1000}' "$2"; }
+
+one() {   # one start: prints "window first-frame outside-first-drawing floor-first-drawing" in ms
     trace=$work/trace.$1
     rm -rf "$work/data"; : >"$trace"
-    QUORRIN_STARTUP_TRACE=$trace QUORRIN_DATA_DIR=$work/data \
-        QUORRIN_STARTUP_T0=$(date +%s%N) "$game" --size 540x960 >/dev/null 2>&1 &
-    pid=$!
-    i=0
-    while ! grep -q first-frame "$trace" && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-    awk '/window-mapped/ {w = $2 * 1000} /first-frame/ {f = $2 * 1000} END {printf "%.1f %.1f\n", w, f}' "$trace"
+    if [ "$outside" = 1 ]; then
+        seen=$(QUORRIN_STARTUP_TRACE=$trace QUORRIN_DATA_DIR=$work/data \
+            "$watcher" -- "$game" --size 540x960 2>/dev/null | awk '{print $4}')
+        floorSeen=$("$watcher" -- "$floor" 540x960 2 2>/dev/null | awk '{print $4}')
+    else
+        QUORRIN_STARTUP_TRACE=$trace QUORRIN_DATA_DIR=$work/data \
+            QUORRIN_STARTUP_T0=$(date +%s%N) "$game" --size 540x960 >/dev/null 2>&1 &
+        pid=$!
+        i=0
+        while ! grep -q first-frame "$trace" && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+        kill "$pid"; wait "$pid" 2>/dev/null || true
+        seen=-; floorSeen=-
+    fi
+    echo "$(mark window-mapped "$trace") $(mark first-frame "$trace") ${seen:--} ${floorSeen:--}"
 }
 
 one warm >/dev/null
 : >"$work/all"
 n=1
 while [ $n -le "$runs" ]; do one $n | tee -a "$work/all"; n=$((n + 1)); done
-sort -n -k1 "$work/all" | awk '{a[NR] = $1} END {printf "median window mapped:    %.1f ms\n", a[int((NR + 1) / 2)]}'
-sort -n -k2 "$work/all" | awk '{a[NR] = $2} END {printf "median first title frame: %.1f ms\n", a[int((NR + 1) / 2)]}'
+median() { sort -n -k"$1" "$work/all" | awk -v k="$1" '$k != "-" {a[++n] = $k} END {if (n) printf "%.1f", a[int((n + 1) / 2)]; else printf "-"}'; }
+echo "median window mapped:    $(median 1) ms"
+echo "median first title frame: $(median 2) ms"
+if [ "$outside" = 1 ]; then
+    echo "median first drawing seen by the X server, game: $(median 3) ms"
+    echo "median first drawing seen by the X server, floor program: $(median 4) ms"
+fi

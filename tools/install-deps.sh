@@ -14,7 +14,7 @@ web_packages=(emscripten binaryen nodejs tcl cmake make g++ pkg-config dpkg-dev 
               chromium chromium-driver python3 optipng fonttools strace)
 packages=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
           libsqlite3-dev libgtest-dev libbenchmark-dev default-jdk-headless fonts-dejavu-core
-          libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev xvfb xdotool clang libclang-rt-14-dev
+          libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev xvfb xdotool libxdamage-dev clang libclang-rt-14-dev
           desktop-file-utils appstream dpkg-dev
           libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev postgresql)
 if [ "${QUORRIN_DEPS:-}" = web ] || { [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = web ]; }; then

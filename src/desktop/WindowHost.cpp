@@ -105,9 +105,6 @@ bool WindowHost::createWindow() {
                                           "' video driver, which shows nothing");
         return false;
     }
-    // Game controllers are a bonus: without them the keyboard and mouse still play.
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    startupMark("controllers");
 
     // --size wins; else the size and place of the last session; else the default, centred.
     stage::UserDefault* store = stage::UserDefault::getInstance();
@@ -381,6 +378,14 @@ void WindowHost::frames(int n) {
         director->mainLoop(static_cast<float>(host::FrameClock::kStep));
         startupMark("first-frame");
         if (m_renderer && director->getRenderer() == m_renderer.get()) frameDrawn(m_renderer->lastFramePresented());
+        if (!m_controllersStarted) {
+            // Game controllers are a bonus: without them the keyboard and mouse still play.
+            // Looked for once the first frame is up; those plugged in already arrive as
+            // "added" events then.
+            m_controllersStarted = true;
+            SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+            startupMark("controllers");
+        }
     }
 }
 

@@ -80,6 +80,7 @@ private:
     bool m_background = false;
     bool m_touchDown = false;
     bool m_videoStarted = false;
+    bool m_controllersStarted = false;           // looked for after the first frame
     bool m_fullscreen = false;
     int m_windowedX = 0, m_windowedY = 0, m_windowedW = 0, m_windowedH = 0;
     bool m_windowedKnown = false;

@@ -229,11 +229,11 @@ void GorvelBoard::addBrickObject(BrickObject* piece) {
     }
 
     // The white flash over each landed block is only a picture, gone by itself in 0.35 s.
-    const bool flash = layer && Director::getInstance()->framesDrawn();
+    const bool flashes = layer && Director::getInstance()->framesDrawn();
     int lowest = 20, highest = 0;
     for (Brick* brick : piece->m_bricks) {
         int column = int(brick->m_cell.x), row = int(brick->m_cell.y);
-        if (flash) {
+        if (flashes) {
             Sprite* flash = Sprite::create("gfx/WhiteStroke.png");
             flash->setPosition(brick->getPosition());
             flash->setOpacity(200);
@@ -325,7 +325,8 @@ void GorvelBoard::update(float dt) {
     float interval = layer ? layer->m_gravityInterval : 0.8f;
     if (m_piece) {
         // The landing guide is only a picture: frames no one sees go without it.
-        if (OptionLayer::getInstance()->m_forecast && Director::getInstance()->framesDrawn()) m_piece->showGlowBrick();
+        if (OptionLayer::getInstance()->m_forecast && Director::getInstance()->framesDrawn())
+            m_piece->showGlowBrick();
         m_piece->showStreak();
         if (layer) layer->moveBrickByControl(dt);
         if (m_piece && m_fallTimer > interval && !m_piece->m_landed) m_piece->update(dt);

@@ -416,7 +416,8 @@ std::string validate(const Replay& rp) {
     for (size_t i = 0; i < rp.inputs.size(); ++i) {
         const Input& in = rp.inputs[i];
         const auto which = [i] { return "replay input " + number(i); };  // made only for a refusal
-        if (in.frame < frame) return which() + " is out of order (frame " + number(in.frame) + " after " + number(frame) + ")";
+        if (in.frame < frame)
+            return which() + " is out of order (frame " + number(in.frame) + " after " + number(frame) + ")";
         frame = in.frame;
         if (in.frame > rp.frames) return which() + " lies past the last frame";
         if (uint8_t(in.kind) >= kInputKindCount) return which() + " is of no known kind";

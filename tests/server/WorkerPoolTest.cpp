@@ -152,13 +152,15 @@ TEST_F(WorkerPoolTest, ARealWorkerSendsNothingButItsAnswers) {
         std::ofstream file(in, std::ios::binary);
         for (int i = 0; i < 2; ++i) {
             const auto n = static_cast<uint32_t>(game.bytes.size());
-            const char head[4] = {char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff), char(n >> 24)};
+            const char head[4] = {char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff),
+                                  char(n >> 24)};
             file.write(head, 4);
             file << game.bytes;
         }
     }
-    const std::string command = std::string("'") + QUORRIN_SERVER_EXECUTABLE + "' --verify-worker --data-dir '" +
-                                m_folder + "' <'" + in + "' >'" + out + "'";
+    const std::string worker = std::string("'") + QUORRIN_SERVER_EXECUTABLE + "'";
+    const std::string command =
+        worker + " --verify-worker --data-dir '" + m_folder + "' <'" + in + "' >'" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream file(out, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

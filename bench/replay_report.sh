@@ -2,7 +2,8 @@
 # Measures the replay figures of docs/performance.md and writes their table (between the
 # "bench/replay_report.sh" markers only): verification in process (bench_replay) and end to
 # end (quorrin --headless --verify under /usr/bin/time), the play step with and without the
-# recorder, and the size of autoplayed games' replays per minute of play for each mode.
+# recorder, and the size of autoplayed games' replays (files, and links of `quorrin --link`)
+# per minute of play for each mode.
 #
 #   bench/replay_report.sh [BUILD_DIR]            (default: build; a RelWithDebInfo build)
 set -euo pipefail
@@ -27,6 +28,7 @@ for g in classic:1 classic:2 classic:3 challenge:1 challenge:2 challenge:3 adven
     "$q" --headless --autoplay "$mode" --seed "$seed" --data-dir "$d" --record "$file" >/dev/null 2>&1
     frames=$("$q" --headless --verify "$file" 2>/dev/null | sed -n 's/.* frames \([0-9]*\) ok$/\1/p')
     echo "${mode%%:*} $(stat -c %s "$file") ${frames:-0} $file" >>"$work/sizes"
+    echo "${mode%%:*} $("$q" --link "$file" 2>/dev/null | tr -d '\n' | wc -c) ${frames:-0}" >>"$work/links"
     rm -rf "$d"
 done
 
@@ -62,6 +64,11 @@ for line in open(f"{work}/sizes"):
     if int(n) > 0: per_mode.setdefault(mode, []).append((int(size), int(n)))
 ten_size = os.path.getsize(os.environ["TEN"])
 link = len(base64.urlsafe_b64encode(open(os.environ["TEN"], "rb").read()).rstrip(b"="))
+links = {}
+for line in open(f"{work}/links"):
+    mode, chars, n = line.split()
+    if int(n) > 0 and int(chars) > 0: links.setdefault(mode, []).append((int(chars), int(n)))
+ten_link = links["classic"][0][0] if links.get("classic") else 0
 
 rows = [
     ("Verifying a ten-minute Classic game in process, no drawing (`bench_replay`, CPU time)", "≤ 25 ms",
@@ -79,8 +86,16 @@ for mode in ("classic", "challenge", "adventure"):
     per_minute = sum(s for s, _ in games) / (sum(n for _, n in games) / 3600)
     rows.append((f"Replay size per minute of play, {mode.capitalize()} ({len(games)} autoplayed games)", "a few KB",
                  f"**{per_minute / 1024:.2f} KB**"))
-rows.append(("Ten-minute Classic replay above: file, and as a link's base64url text", "fits a link",
-             f"**{ten_size / 1024:.1f} KB**, **{link:,} characters**"))
+rows.append(("Ten-minute Classic replay above: file, its base64url text unpacked, and its link "
+             "(`quorrin --link`: raw deflate, base64url, with the page's address)", "fits a link",
+             f"**{ten_size / 1024:.1f} KB**, {link:,} characters; link **{ten_link:,} characters**"))
+for mode in ("classic", "challenge", "adventure"):
+    games = links.get(mode, [])
+    if not games: continue
+    per_minute = sum(c for c, _ in games) / (sum(n for _, n in games) / 3600)
+    longest = max(games, key=lambda g: g[1])
+    rows.append((f"Replay link, {mode.capitalize()} ({len(games)} games): characters per minute of play; the longest game",
+                 "fits a link", f"**{per_minute:,.0f}** a minute; {longest[1] / 3600:.1f} min in **{longest[0]:,}**"))
 
 table = "\n".join(["| Figure | Goal | Measured |", "|---|---|---|"] + [f"| {a} | {b} | {c} |" for a, b, c in rows])
 load = open("/proc/loadavg").read().split()[0]

@@ -12,10 +12,10 @@ build="$top/build-fuzz"
 jobs=$(nproc)
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=None >/dev/null
-cmake --build "$build" -j"$jobs" --target fuzz_options fuzz_script fuzz_picture fuzz_replay fuzz_api
+cmake --build "$build" -j"$jobs" --target fuzz_options fuzz_script fuzz_picture fuzz_replay fuzz_replay_link fuzz_api
 
 status=0
-for name in options script picture replay api; do
+for name in options script picture replay replay_link api; do
   scratch="$(mktemp -d)"
   artifacts="$build/artifacts-$name"
   mkdir -p "$artifacts"

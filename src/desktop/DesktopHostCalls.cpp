@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "desktop/ReplayLink.h"
 #include "platform/Director.h"
 #include "screens/RecordsLayer.h"
 
@@ -32,6 +33,16 @@ void DesktopHostCalls::openURL(const char* url) {
 void DesktopHostCalls::showPromotionWall(int) {}
 
 void DesktopHostCalls::showSticker() {}
+
+// The link goes to the desktop's clipboard, for pasting into a message or a browser.
+void DesktopHostCalls::shareReplay(const std::vector<uint8_t>& replay) {
+    const std::string link = replayLink(QUORRIN_WEB_URL, replay);
+    std::printf("quorrin: replay link %s\n", link.c_str());
+    std::fflush(stdout);
+    const bool copied = SDL_SetClipboardText(link.c_str()) == 0;
+    if (!copied) std::fprintf(stderr, "quorrin: cannot copy the link: %s\n", SDL_GetError());
+    RecordsLayer::linkShared(copied ? RecordsLayer::Shared::Copied : RecordsLayer::Shared::Failed);
+}
 
 // At its next frame the director tears the scene down and the loop ends; the host closes the
 // store after that, once the last screen has left.

@@ -1,7 +1,8 @@
 // The desktop's answers to the calls the game makes of its host. There is no leaderboard
 // service and no promotion here: the leaderboard is the game's own records popup, the promotion
 // wall and the sticker show nothing, a link is printed (and web links open in the browser when
-// the game plays in a window), and yes on the exit popup ends the game.
+// the game plays in a window), yes on the exit popup ends the game, and a kept game shared
+// from the records popup is copied as a link of the game's web address (in a window).
 #pragma once
 
 #include "platform/HostCalls.h"
@@ -19,6 +20,8 @@ public:
     void showPromotionWall(int placement) override;
     void showSticker() override;
     void exitConfirmed() override;
+    bool canShareReplays() override { return m_openLinks; }
+    void shareReplay(const std::vector<uint8_t>& replay) override;
 
 private:
     bool m_openLinks;

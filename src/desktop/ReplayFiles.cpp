@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "desktop/OutputFiles.h"
+#include "desktop/ReplayLink.h"
 #include "platform/ReplayTable.h"
 #include "platform/UserDefault.h"
 #include "platform/stage.h"
@@ -131,7 +132,9 @@ bool writeReplayFile(const std::string& path, const replay::Replay& replay, std:
 int runVerify(const host::Options& options) {
     replay::Replay r;
     std::string error;
-    if (!readReplayFile(options.verify, r, error)) {
+    const bool read = host::isReplayLink(options.verify) ? decodeLink(options.verify, r, error)
+                                                          : readReplayFile(options.verify, r, error);
+    if (!read) {
         std::fprintf(stderr, "quorrin: %s\n", error.c_str());
         return 1;
     }
@@ -168,6 +171,17 @@ int runExport(const host::Options& options) {
         return 1;
     }
     std::printf("%s score %d frames %u\n", replay::boardName(r).c_str(), r.score, r.frames);
+    return 0;
+}
+
+int runLink(const host::Options& options) {
+    replay::Replay r;
+    std::string error;
+    if (!readReplayFile(options.link, r, error)) {
+        std::fprintf(stderr, "quorrin: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", replayLink(QUORRIN_WEB_URL, replay::encode(r)).c_str());
     return 0;
 }
 

@@ -1,8 +1,10 @@
-// Replays on the desktop's command line: --verify, --export-replay, --watch and --record.
+// Replays on the desktop's command line: --verify, --export-replay, --link, --watch and --record.
 //
 //   quorrin --headless --verify FILE     classic score 9770 frames 36012 ok        (exit 0)
 //                                        classic score 9770 frames 36012 failed: score 9770,
 //                                        recorded 9780                             (exit 1)
+//   quorrin --headless --verify LINK     the same for a replay link (ReplayLink.h)
+//   quorrin --link FILE                  https://quorrin.example/?watch=...
 #pragma once
 
 #include <string>
@@ -21,6 +23,7 @@ bool writeReplayFile(const std::string& path, const replay::Replay& replay, std:
 
 int runVerify(const host::Options& options);
 int runExport(const host::Options& options);
+int runLink(const host::Options& options);         // the link of the game's web address
 
 // Watches the file in the window just opened; leaving ends the program. False with a message
 // on standard error for a file that cannot be watched.

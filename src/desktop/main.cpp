@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     int status;
     if (!options.exportFile.empty())
         status = desktop::runExport(options);
+    else if (!options.link.empty())
+        status = desktop::runLink(options);
     else if (options.headless && !options.verify.empty())
         status = desktop::runVerify(options);
     else if (options.headless && !options.autoplay.empty())

@@ -127,6 +127,11 @@ OptionsResult fail(std::string message) {
 
 }  // namespace
 
+bool isReplayLink(const std::string& text) {
+    return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0 || text.rfind("?watch=", 0) == 0 ||
+           text.rfind("watch=", 0) == 0;
+}
+
 OptionsResult parseOptions(const std::vector<std::string>& args) {
     OptionsResult result;
     Options& o = result.options;
@@ -178,7 +183,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             continue;
         }
         const char* valued[] = {"--size",     "--seed",     "--data-dir", "--start",  "--script",
-                                "--audio-log", "--autoplay", "--watch",    "--verify", "--record"};
+                                "--audio-log", "--autoplay", "--watch",    "--verify", "--record",
+                                "--link"};
         bool known = false;
         for (const char* option : valued) known = known || takesValue(option);
         if (!known) return fail("unknown option " + quoted(args[i]));
@@ -214,6 +220,15 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 return fail("bad value " + quoted(value) +
                             " for --autoplay: expected classic, challenge or adventure:W:L");
             o.autoplay = value;
+        } else if (name == "--verify" && isReplayLink(value)) {
+            // A link is as long as its replay: up to the replay's own limit.
+            if (value.size() > replay::kMaxBytes)
+                return fail("bad value for --verify: a link of " + std::to_string(value.size()) +
+                            " characters, at most " + std::to_string(replay::kMaxBytes));
+            o.verify = value;
+        } else if (name == "--link") {
+            if (!pathValue(value)) return fail("bad value " + quoted(value) + " for --link: expected a file");
+            o.link = value;
         } else if (name == "--watch" || name == "--verify" || name == "--record") {
             if (!pathValue(value)) return fail("bad value " + quoted(value) + " for " + name + ": expected a file");
             (name == "--watch" ? o.watch : name == "--verify" ? o.verify : o.record) = value;
@@ -227,6 +242,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         const bool exporting = !o.exportFile.empty();
         if (exporting && (o.headless || !o.watch.empty() || !o.startMode.empty() || !o.record.empty()))
             return fail("option --export-replay stands alone (with --data-dir at most)");
+        if (!o.link.empty() && (o.headless || exporting || !o.watch.empty() || !o.startMode.empty() || !o.record.empty()))
+            return fail("option --link stands alone");
         if (!o.verify.empty()) {
             if (!o.headless) return fail("option --verify needs --headless");
             if (!o.script.empty() || !o.autoplay.empty() || !o.startMode.empty() || !o.record.empty())
@@ -269,8 +286,11 @@ std::string usage() {
            "      (in a fresh data folder, removed afterwards, unless --data-dir is given)\n"
            "  quorrin --watch FILE [--size WxH] [--data-dir DIR]\n"
            "      watch a replay in a window (Space pauses, Right/Left change the speed)\n"
-           "  quorrin --headless --verify FILE\n"
+           "  quorrin --headless --verify FILE|LINK\n"
            "      replay it as fast as it goes and print how it ended; exit 1 if it does not hold\n"
+           "      (LINK: a replay link, its ?watch= query or its watch= text)\n"
+           "  quorrin --link FILE\n"
+           "      print the link that plays the replay in the browser game\n"
            "  quorrin --export-replay BOARD FILE [--data-dir DIR]\n"
            "      write a kept game out: classic, challenge, adventure:W:L, today or last\n"
            "\n"

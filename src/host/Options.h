@@ -5,7 +5,8 @@
 //   quorrin --headless --script FILE [same options] [--audio-log FILE]             play a script
 //   quorrin --headless --autoplay MODE [--size, --seed, --data-dir, --audio-log]   let the bot play
 //   quorrin --watch FILE [--size, --data-dir]                          watch a replay in a window
-//   quorrin --headless --verify FILE                                   replay it as fast as it goes
+//   quorrin --headless --verify FILE|LINK                              replay it as fast as it goes
+//   quorrin --link FILE                                                print the replay's link
 //   quorrin --export-replay BOARD FILE [--data-dir DIR]                write a kept game out
 //   --record FILE with --script or --autoplay                          write the game's replay
 #pragma once
@@ -27,7 +28,8 @@ struct Options {
     std::string autoplay;                          // --autoplay MODE: the bot plays that game
     std::string audioLog;
     std::string watch;                             // --watch FILE
-    std::string verify;                            // --verify FILE
+    std::string verify;                            // --verify FILE or LINK
+    std::string link;                              // --link FILE
     std::string exportBoard, exportFile;           // --export-replay BOARD FILE
     std::string record;                            // --record FILE
     bool help = false;
@@ -51,6 +53,10 @@ OptionsResult parseOptions(const std::vector<std::string>& args);  // without th
 OptionsResult parseOptions(int argc, const char* const* argv);
 std::string usage();
 std::string versionText();
+
+// Whether a command-line value names a replay link rather than a file: it starts with
+// http://, https://, ?watch= or watch= (a file of such a name is given as ./watch=...).
+bool isReplayLink(const std::string& text);
 
 // Hands the options to the game: data folder, random seed, start mode.
 void applyOptions(const Options& options);

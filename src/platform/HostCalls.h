@@ -5,6 +5,9 @@
 // Until a host installs its answers every call does nothing, as with a host that offers none.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace stage {
 
 class HostCalls {
@@ -24,6 +27,14 @@ public:
     // The player said yes to leaving, after the promotion wall was asked for. A host that
     // ends the application itself (it may call the exitGame native) does nothing here.
     virtual void exitConfirmed() = 0;
+
+    // Sharing a kept game as a link that plays it. A host that can says so, and the records
+    // popup offers it; the others keep the answers below.
+    virtual bool canShareReplays() { return false; }
+    // replay: the game's bytes as replay::encode wrote them. The host makes the link, hands it
+    // to the share sheet or the clipboard, and tells the records popup how that went
+    // (RecordsLayer::linkShared), now or later.
+    virtual void shareReplay(const std::vector<uint8_t>& replay) { (void)replay; }
 };
 
 }  // namespace stage

@@ -24,6 +24,7 @@
 
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "platform/Node.h"
 #include "platform/Texture2D.h"
 
 namespace stage {
@@ -243,6 +244,9 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
+    // A picture read ahead and not uploaded lets its pixels go: it is read again when drawn.
+    Texture2D::freePixels(m_readPixels);
+    if (m_readPicture) m_readPicture->release();
     for (Renderer** link = &s_firstLive; *link; link = &(*link)->m_nextLive)
         if (*link == this) {
             *link = m_nextLive;
@@ -693,6 +697,10 @@ void Renderer::endFrame() {
 void Renderer::drawTexture(Texture2D* texture, const Rect& rect, const AffineTransform& transform,
                            const Color3B& tint, uint8_t alpha, bool flipX, bool flipY) {
     if (!texture || alpha == 0 || !m_renderer) return;
+    if (m_readingAhead) {
+        if (texture->needsDecoding(*this)) m_toReadAhead.push_back(texture);
+        return;
+    }
     if (m_recording && texture->needsDecoding(*this)) {
         // Read at the end of the frame, together with the frame's other new pictures.
         Command c;
@@ -718,8 +726,39 @@ void Renderer::drawTexture(Texture2D* texture, const Rect& rect, const AffineTra
 
 void Renderer::drawDeviceTexture(void* device, int w, int h, const AffineTransform& transform,
                                  const Color3B& tint, uint8_t alpha) {
-    if (!device || alpha == 0 || !m_renderer) return;
+    if (!device || alpha == 0 || !m_renderer || m_readingAhead) return;
     executeTexture(device, w, h, Rect(0, 0, float(w), float(h)), transform, tint, alpha, false, false, true);
+}
+
+bool Renderer::readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity) {
+    if (!m_renderer || m_readingAhead) return false;
+    if (m_readPicture) {
+        finishReadingAhead();
+        return true;
+    }
+    m_readingAhead = true;
+    m_toReadAhead.clear();
+    tree.visit(*this, transform, opacity);
+    m_readingAhead = false;
+    for (Texture2D* picture : m_toReadAhead)
+        if (picture->needsDecoding(*this)) {
+            picture->retain();
+            m_readPicture = picture;
+            m_readPixels = picture->readPixels();
+            return true;
+        }
+    return false;
+}
+
+void Renderer::finishReadingAhead() {
+    if (!m_readPicture) return;
+    Texture2D* picture = m_readPicture;
+    void* pixels = m_readPixels;
+    m_readPicture = nullptr;
+    m_readPixels = nullptr;
+    if (m_renderer) picture->uploadPixels(*this, pixels);
+    else Texture2D::freePixels(pixels);
+    picture->release();
 }
 
 void Renderer::executeTexture(void* device, int texWidth, int texHeight, const Rect& rect,
@@ -962,7 +1001,7 @@ bool Renderer::fillConvexQuad(const float xs[4], const float ys[4], uint32_t rgb
 }
 
 void Renderer::fillRect(const Size& size, const AffineTransform& transform, const Color4B& color) {
-    if (!m_renderer || color.a == 0 || size.width <= 0 || size.height <= 0) return;
+    if (!m_renderer || color.a == 0 || size.width <= 0 || size.height <= 0 || m_readingAhead) return;
     if (m_recording) {
         Command c;
         c.kind = Command::Kind::Fill;
@@ -1014,6 +1053,10 @@ void Renderer::executeFill(const Size& size, const AffineTransform& transform, c
 
 void Renderer::drawTriangles(Texture2D* texture, const std::vector<StreakVertex>& vertices) {
     if (!m_renderer || vertices.size() < 3) return;
+    if (m_readingAhead) {
+        if (texture && texture->needsDecoding(*this)) m_toReadAhead.push_back(texture);
+        return;
+    }
     void* device = texture ? texture->deviceTexture(*this) : nullptr;
     if (texture && !device) return;
     const size_t count = vertices.size() / 3 * 3;

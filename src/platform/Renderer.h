@@ -33,6 +33,7 @@
 
 namespace stage {
 
+class Node;
 class Texture2D;
 
 enum class RenderPath { Software, Accelerated };
@@ -91,6 +92,16 @@ public:
                            const Color3B& tint, uint8_t alpha);
     void fillRect(const Size& size, const AffineTransform& transform, const Color4B& color);
     void drawTriangles(Texture2D* texture, const std::vector<StreakVertex>& vertices);  // 3 per triangle
+
+    // Visits a node tree that is not shown only to learn which of its pictures are still to be
+    // read, and draws nothing; each call does one step: it uploads the picture the last call
+    // read, or else reads the first one still to be read into memory. A scene change calls it
+    // a frame at a time while the new scene is hidden, so that the frame where it first shows
+    // has little left to read (the browser reads pictures on its one thread). Labels render
+    // their text on the first call, as they would when first drawn. False once none is left.
+    bool readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity);
+    // Uploads what readAhead read and has not uploaded yet (called before the tree is drawn).
+    void finishReadingAhead();
 
     // Device textures of this renderer from SDL_Surface pixels.
     void* createDeviceTexture(void* sdlSurface);
@@ -174,6 +185,10 @@ private:
     bool m_keepFrames = false, m_recording = false, m_lastValid = false, m_presentRects = false;
     std::vector<Command> m_commands, m_lastCommands;
     std::vector<Texture2D*> m_toDecode;            // pictures this frame draws for the first time
+    bool m_readingAhead = false;                   // inside readAhead: nothing is drawn
+    std::vector<Texture2D*> m_toReadAhead;         // what readAhead's visit found unread
+    Texture2D* m_readPicture = nullptr;            // retained: read by readAhead, not uploaded
+    void* m_readPixels = nullptr;                  // its pixels
     std::vector<StreakVertex> m_vertices, m_lastVertices;
     std::vector<int> m_damage;                     // rectangles, four ints each
     Color4B m_frameClear, m_lastClear;

@@ -469,6 +469,14 @@ void* Texture2D::deviceTexture(Renderer& renderer, void* decodedSurface) {
     return readAndUpload(renderer, given);
 }
 
+void* Texture2D::readPixels() const { return decodePicture(m_path); }
+
+void* Texture2D::uploadPixels(Renderer& renderer, void* pixels) { return deviceTexture(renderer, pixels); }
+
+void Texture2D::freePixels(void* pixels) {
+    if (pixels) SDL_FreeSurface(static_cast<SDL_Surface*>(pixels));
+}
+
 void* Texture2D::readAndUpload(Renderer& renderer, void* decodedSurface) {
     // Not read yet, dropped after an earlier upload or over the budget: read the file (again),
     // and keep the pixels just long enough to upload them.

@@ -40,6 +40,13 @@ public:
     // Makes the device textures of several pictures at once: the files are decoded side by
     // side on worker threads, the device textures made on the calling thread.
     static void prepareTogether(Renderer& renderer, const std::vector<Texture2D*>& textures);
+    // Reading ahead in two steps, each in a frame of its own: readPixels reads the file into
+    // pixels in memory (an opaque handle, null when the file cannot be read), uploadPixels
+    // makes the device texture of them and takes them (with null it reads the file again, as
+    // a first draw does, and says what is wrong with it).
+    void* readPixels() const;
+    void* uploadPixels(Renderer& renderer, void* pixels);
+    static void freePixels(void* pixels);
 
     bool hasAlpha() const { return m_hasAlpha; }
 

@@ -79,7 +79,12 @@ void TransitionFade::visit(Renderer& renderer, const AffineTransform& parentTran
     Scene* shown = firstHalf ? m_outScene : m_inScene;
     float veil = 0;
     if (half > 0) veil = firstHalf ? m_elapsed / half : 1.0f - (m_elapsed - half) / half;
+    // While the old scene fades out, the new one's pictures are read, a step a frame; what is
+    // read but not uploaded yet when it shows is uploaded first.
+    if (!firstHalf) renderer.finishReadingAhead();
     if (shown) shown->visit(renderer, parentTransform, parentOpacity);
+    if (firstHalf && m_inScene && m_readAhead)
+        m_readAhead = renderer.readAhead(*m_inScene, parentTransform, parentOpacity);
     const auto alpha = static_cast<uint8_t>(std::clamp(veil, 0.0f, 1.0f) * 255.0f + 0.5f);
     // The veil covers the canvas, and the whole screen where that reaches past the canvas.
     if (alpha > 0) {

@@ -32,6 +32,7 @@ protected:
     Scene* m_inScene = nullptr;                    // retained
     Scene* m_outScene = nullptr;                   // retained
     float m_duration = 0, m_elapsed = 0;
+    bool m_readAhead = true;                       // the new scene may still have pictures to read
     Color3B m_color;
 };
 

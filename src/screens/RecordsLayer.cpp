@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/HostCalls.h"
 #include "platform/TextButton.h"
 #include "play/GamePlayLayer.h"
 #include "progress/FileOperation.h"
@@ -27,6 +28,18 @@ const Color3B kWatchColour(40, 60, 120);
 const Size kWatchSize(44, 52);
 const float kWatchX = 576;                         // on the board, right of the scores
 const float kLowRowY = 92;                         // the row of buttons at the foot of the board
+const float kWordY = 30;                           // the link's hint and word, under that row
+// The arrows are written out, not escaped: the page's font is cut to the characters written in the
+// game's strings (tools/web/font-chars.sh).
+const char* const kWatchCaption = "▶";
+const char* const kShareCaption = "↗";
+const char* const kLastGameCaption = "LAST GAME ▶";
+const char* const kLastGameShareCaption = "LAST GAME ↗";
+// The buttons that play a kept game, and so share one in link mode.
+const int kKeptGameButtons[] = {RecordsLayer::kTagWatchFirst,     RecordsLayer::kTagWatchFirst + 1,
+                                RecordsLayer::kTagWatchFirst + 2, RecordsLayer::kTagWatchFirst + 3,
+                                RecordsLayer::kTagWatchFirst + 4, RecordsLayer::kTagLastGame,
+                                RecordsLayer::kTagWatchToday};
 
 // 12345 as "12 345": long scores stay readable at a glance.
 std::string grouped(int value) {
@@ -113,7 +126,7 @@ void RecordsLayer::initRecords() {
 
     auto watchHandler = [this](Ref* sender) { watchButtonCallBack(sender); };
     for (int row = 0; row < 5; ++row) {
-        Menu* watch = createTextButton("\u25B6", kFont, 26, kWatchSize, kWatchColour, watchHandler);
+        Menu* watch = createTextButton(kWatchCaption, kFont, 26, kWatchSize, kWatchColour, watchHandler);
         watch->setPosition(kWatchX, kRowY[row]);
         watch->getChildren().front()->setTag(kTagWatchFirst + row);
         m_board->addChild(watch, 2, kTagWatchFirst + row);
@@ -123,7 +136,7 @@ void RecordsLayer::initRecords() {
         const char* caption;
         float x, width;
     };
-    const Under under[] = {{kTagLastGame, "LAST GAME \u25B6", 165, 230}, {kTagToday, "TODAY", 370, 150}};
+    const Under under[] = {{kTagLastGame, kLastGameCaption, 165, 230}, {kTagToday, "TODAY", 370, 150}};
     for (const Under& u : under) {
         std::function<void(Ref*)> handler = watchHandler;
         if (u.tag == kTagToday) handler = [this](Ref* sender) { todayButtonCallBack(sender); };
@@ -137,10 +150,20 @@ void RecordsLayer::initRecords() {
     todayBest->setColor(kScoreColour);
     todayBest->setPosition(458, kLowRowY);
     m_board->addChild(todayBest, 2, kTagTodayBest);
-    Menu* watchToday = createTextButton("\u25B6", kFont, 26, kWatchSize, kWatchColour, watchHandler);
+    Menu* watchToday = createTextButton(kWatchCaption, kFont, 26, kWatchSize, kWatchColour, watchHandler);
     watchToday->setPosition(kWatchX, kLowRowY);
     watchToday->getChildren().front()->setTag(kTagWatchToday);
     m_board->addChild(watchToday, 2, kTagWatchToday);
+
+    // Top left, across the board from the close button.
+    Menu* link = createTextButton("LINK", kFont, 22, Size(104, 56), kWatchColour, [this](Ref* sender) { linkButtonCallBack(sender); });
+    link->setPosition(70, 710);
+    link->getChildren().front()->setTag(kTagLink);
+    m_board->addChild(link, 2, kTagLink);
+    Label* word = Label::create(" ", kFont, 22);
+    word->setPosition(300, kWordY);
+    word->setVisible(false);
+    m_board->addChild(word, 2, kTagLinkWord);
 }
 
 std::string RecordsLayer::keptGameOf(int tag) {
@@ -188,6 +211,47 @@ void RecordsLayer::showRecords() {
     const int todayBest = today && replay::loadKept("best:today", r) ? r.score : 0;
     m_board->getChildByTag(kTagWatchToday)->setVisible(today);
     if (auto* label = dynamic_cast<Label*>(m_board->getChildByTag(kTagTodayBest))) label->setString(grouped(todayBest));
+    bool anyKept = false;
+    for (int tag : kKeptGameButtons) anyKept = anyKept || m_board->getChildByTag(tag)->isVisible();
+    m_board->getChildByTag(kTagLink)->setVisible(anyKept && HostCalls::get()->canShareReplays());
+    setLinking(false);
+    m_board->getChildByTag(kTagLinkWord)->setVisible(false);
+}
+
+void RecordsLayer::setLinking(bool on) {
+    m_linking = on;
+    for (int tag : kKeptGameButtons) {
+        const char* caption = tag == kTagLastGame ? (on ? kLastGameShareCaption : kLastGameCaption)
+                                                  : (on ? kShareCaption : kWatchCaption);
+        setTextButtonCaption(static_cast<Menu*>(m_board->getChildByTag(tag)), caption);
+    }
+    setTextButtonCaption(static_cast<Menu*>(m_board->getChildByTag(kTagLink)), on ? "CANCEL" : "LINK");
+}
+
+void RecordsLayer::say(const std::string& word, bool fades) {
+    auto* label = static_cast<Label*>(m_board->getChildByTag(kTagLinkWord));
+    label->stopAllActions();
+    label->setString(word);
+    label->setOpacity(255);
+    label->setVisible(true);
+    if (fades) label->runAction(Sequence::create(DelayTime::create(3), FadeOut::create(0.5f)));
+}
+
+void RecordsLayer::linkButtonCallBack(Ref*) {
+    SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
+    setLinking(!m_linking);
+    if (m_linking) say("TAP ↗ BESIDE A GAME TO SHARE ITS LINK", false);
+    else m_board->getChildByTag(kTagLinkWord)->setVisible(false);
+}
+
+void RecordsLayer::linkShared(Shared how) {
+    RecordsLayer* records = getInstance();
+    switch (how) {
+        case Shared::Copied: records->say("LINK COPIED", true); break;
+        case Shared::Handed: records->say("LINK SHARED", true); break;
+        case Shared::Failed: records->say("THE LINK COULD NOT BE COPIED", true); break;
+        case Shared::Cancelled: records->m_board->getChildByTag(kTagLinkWord)->setVisible(false); break;
+    }
 }
 
 void RecordsLayer::watchButtonCallBack(Ref* sender) {
@@ -196,6 +260,12 @@ void RecordsLayer::watchButtonCallBack(Ref* sender) {
     replay::Replay r;
     if (name.empty() || !replay::loadKept(name, r)) return;
     SoundManager::getInstance()->SMPlaySoundE("sfx/SelectSound.ogg");
+    if (m_linking) {
+        setLinking(false);
+        m_board->getChildByTag(kTagLinkWord)->setVisible(false);
+        HostCalls::get()->shareReplay(replay::encode(r));
+        return;
+    }
     exit();
     std::string why;
     if (!replay::watch(r, why, [] {

@@ -2,6 +2,10 @@
 // Challenge scores, and each Adventure world's total score and stars. It opens over the title
 // screen, grows in like the options popup and goes with its close button or the back key (the
 // title's back key drives it, as it drives the title's other popups).
+//
+// On a host that shares replays (the browser: a link that plays the game) its LINK button turns
+// the watch buttons into share buttons until one is pressed or it is pressed again; a short
+// word at the foot of the board then says whether the link was copied.
 #pragma once
 
 #include <string>
@@ -31,6 +35,12 @@ public:
     // kTagWatchToday); today's game starts a Classic game with the day's pieces.
     void watchButtonCallBack(stage::Ref* sender);
     void todayButtonCallBack(stage::Ref* sender);
+    void linkButtonCallBack(stage::Ref* sender);
+    bool isLinking() const { return m_linking; }
+
+    // How the host's sharing went (HostCalls::shareReplay): the word at the foot says so.
+    enum class Shared { Copied, Handed, Failed, Cancelled };
+    static void linkShared(Shared how);
 
     // Child tags.
     static constexpr int kTagDim = 1;
@@ -44,12 +54,17 @@ public:
     static constexpr int kTagToday = 51;
     static constexpr int kTagTodayBest = 52;
     static constexpr int kTagWatchToday = 53;
+    static constexpr int kTagLink = 54;            // the LINK button, where the host shares
+    static constexpr int kTagLinkWord = 55;        // the hint, then what became of the link
     // The kept game a watch button plays ("best:classic", the best level of a world...), or
     // "" when there is none.
     static std::string keptGameOf(int tag);
 
 private:
+    void setLinking(bool on);
+    void say(const std::string& word, bool fades);
     static RecordsLayer* m_sInstance;
+    bool m_linking = false;
     stage::Sprite* m_dim = nullptr;
     stage::Sprite* m_board = nullptr;
 };

@@ -2,6 +2,7 @@
 // lies on its side, and packs.js says when the rest of the game's files has arrived.
 #include <emscripten.h>
 
+#include "web/ReplayLinks.h"
 #include "web/WebHost.h"
 
 extern "C" {
@@ -14,6 +15,7 @@ EMSCRIPTEN_KEEPALIVE void quorrin_cover(int covered) {
 // Every file of the game is in its folder now: the touches held meanwhile go on.
 EMSCRIPTEN_KEEPALIVE void quorrin_files_arrived() {
     if (web::WebHost* host = web::WebHost::instance()) host->filesArrived();
+    web::watchLinkWhenReady();                     // a replay link waits for the play screen's files
 }
 
 }  // extern "C"

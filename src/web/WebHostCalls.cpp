@@ -7,6 +7,7 @@
 
 #include "platform/Director.h"
 #include "screens/RecordsLayer.h"
+#include "web/ReplayLinks.h"
 
 #ifndef QUORRIN_WEB_URL
 #define QUORRIN_WEB_URL "https://quorrin.example"
@@ -55,6 +56,8 @@ void WebHostCalls::openURL(const char* url) {
 }
 
 void WebHostCalls::showPromotionWall(int) { openInNewTabSoon(gameWebAddress()); }
+
+void WebHostCalls::shareReplay(const std::vector<uint8_t>& replay) { shareReplayLink(replay); }
 
 // The game ends at its next frame; the host then asks the page to leave (Module.onExitGame).
 void WebHostCalls::exitConfirmed() {

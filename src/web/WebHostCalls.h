@@ -24,6 +24,9 @@ public:
     void showPromotionWall(int placement) override;
     void showSticker() override {}
     void exitConfirmed() override;
+    // A kept game's link: to the share sheet where the browser has one, else the clipboard.
+    bool canShareReplays() override { return true; }
+    void shareReplay(const std::vector<uint8_t>& replay) override;
 };
 
 }  // namespace web

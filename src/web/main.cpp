@@ -1,10 +1,11 @@
 // The browser game: the page's query arrives as the command line (?seed=N as --seed N,
-// ?start=classic as --start classic); the settings folder is /data, which the page's start-up
+// ?start=classic as --start classic; ?watch= is a replay link, see ReplayLinks.h); the settings folder is /data, which the page's start-up
 // has already read from IndexedDB. main() returns at once: the browser's animation frames run
 // the game from there.
 #include <cstdio>
 
 #include "host/Options.h"
+#include "web/ReplayLinks.h"
 #include "web/WebHost.h"
 #include "web/WebHostCalls.h"
 #include "web/WebStore.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     stage::HostCalls::install(&s_hostCalls);
     static web::WebHost host;
     if (!host.open()) return 1;
+    web::readLinkOfPage();                         // ?watch=: the game of a replay link
     host.start();
     return 0;
 }

@@ -49,8 +49,23 @@ bool addCodePoints(const std::string& text, std::set<char32_t>& out) {
     return true;
 }
 
+// A code point as UTF-8.
+void appendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 // The characters inside the string literals of a C++ file (escapes stand for no glyph but the
-// escaped quote or backslash itself; comments are skipped).
+// escaped quote or backslash itself and a \uXXXX character, which is drawn as any other;
+// comments are skipped).
 std::string literalText(const std::string& code) {
     std::string text;
     for (size_t i = 0; i < code.size(); ++i) {
@@ -69,6 +84,10 @@ std::string literalText(const std::string& code) {
                 if (code[i] == '\\') {
                     ++i;
                     if (i < code.size() && (code[i] == '"' || code[i] == '\\')) text += code[i];
+                    if (i + 4 < code.size() && code[i] == 'u') {
+                        appendUtf8(char32_t(std::stoul(code.substr(i + 1, 4), nullptr, 16)), text);
+                        i += 4;
+                    }
                 } else {
                     text += code[i];
                 }

@@ -44,6 +44,14 @@ TEST(CommandLineTest, good_command_lines) {
     r = parseOptions({"--headless", "--verify", "game.qrp"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.options.verify, "game.qrp");
+    // A link is as long as its replay, past any file name's length.
+    const std::string link = "https://quorrin.example/?watch=" + std::string(20000, 'A');
+    r = parseOptions({"--headless", "--verify", link});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.verify, link);
+    r = parseOptions({"--link", "game.qrp"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.link, "game.qrp");
     r = parseOptions({"--watch", "game.qrp", "--size", "540x960"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.options.watch, "game.qrp");
@@ -104,6 +112,10 @@ TEST(CommandLineTest, bad_command_lines_name_the_option) {
         {{"--verify", "g.qrp"}, "--headless"},
         {{"--headless", "--verify", "g.qrp", "--script", "a.txt"}, "--verify"},
         {{"--headless", "--verify"}, "--verify"},
+        {{"--headless", "--verify", "watch=" + std::string(1 << 20, 'A')}, "--verify"},
+        {{"--headless", "--verify", std::string(5000, 'g')}, "--verify"},
+        {{"--link", "g.qrp", "--headless", "--script", "a.txt"}, "--link"},
+        {{"--link"}, "--link"},
         {{"--watch", "g.qrp", "--headless", "--script", "a.txt"}, "--watch"},
         {{"--watch", "g.qrp", "--start", "classic"}, "--watch"},
         {{"--record", "r.qrp"}, "--record"},

@@ -1,5 +1,5 @@
-// The records popup's watch buttons and the controls over a watched game, at every shape:
-// inside the safe rectangle, and working where they are drawn.
+// The records popup's watch and link buttons and the controls over a watched game, at every
+// shape: inside the safe rectangle, and working where they are drawn.
 #include <gtest/gtest.h>
 
 #include "platform/TextButton.h"
@@ -21,6 +21,19 @@ class RecordsHost : public RecordingHostCalls {
 public:
     void openLeaderBoard() override { RecordsLayer::showOnTitle(); }
 };
+
+// A host that shares kept games, as the page does: it keeps what it was handed.
+class SharingHost : public RecordsHost {
+public:
+    bool canShareReplays() override { return true; }
+    void shareReplay(const std::vector<uint8_t>& replay) override { shared.push_back(replay); }
+    std::vector<std::vector<uint8_t>> shared;
+};
+
+std::string caption(const Node* button) {
+    const auto* item = static_cast<const MenuItemSprite*>(button->getChildren().front());
+    return static_cast<const Label*>(item->getNormalImage()->getChildByTag(kTextButtonCaptionTag))->getString();
+}
 
 // A short kept game of a board: dropping pieces from the start.
 replay::Replay keptGame(uint8_t mode, uint8_t world, uint8_t level, uint32_t day = 0) {
@@ -60,7 +73,7 @@ TEST_P(ReplayShapes, watch_buttons_and_controls_lie_in_the_safe_rectangle_and_wo
     replay::keep(keptGame(1, 0, 0));
     replay::keep(keptGame(3, 2, 5));
     replay::keep(keptGame(1, 0, 0, replay::today()));
-    RecordsHost host;
+    SharingHost host;
     HostCalls::install(&host);
     launchAt(GetParam());
     wait(2);
@@ -78,7 +91,7 @@ TEST_P(ReplayShapes, watch_buttons_and_controls_lie_in_the_safe_rectangle_and_wo
         {RecordsLayer::kTagWatchFirst, true},      {RecordsLayer::kTagWatchFirst + 1, false},
         {RecordsLayer::kTagWatchFirst + 3, true},  {RecordsLayer::kTagWatchFirst + 4, false},
         {RecordsLayer::kTagLastGame, true},        {RecordsLayer::kTagToday, true},
-        {RecordsLayer::kTagWatchToday, true},
+        {RecordsLayer::kTagWatchToday, true},      {RecordsLayer::kTagLink, true},
     };
     for (const Button& b : buttons) {
         Node* node = board->getChildByTag(b.tag);
@@ -87,6 +100,30 @@ TEST_P(ReplayShapes, watch_buttons_and_controls_lie_in_the_safe_rectangle_and_wo
         expectInSafeRect(node, "records button");
     }
     expectAllOnScreen({"Background.jpg", "DotImageColor.png"});
+
+    // LINK turns the watch buttons into share buttons: the Classic row hands its kept game to
+    // the host, and the popup stays.
+    tapNode(board->getChildByTag(RecordsLayer::kTagLink));
+    ASSERT_TRUE(records->isLinking());
+    EXPECT_EQ(caption(board->getChildByTag(RecordsLayer::kTagWatchFirst)), "\u2197");
+    EXPECT_EQ(caption(board->getChildByTag(RecordsLayer::kTagLink)), "CANCEL");
+    Node* word = board->getChildByTag(RecordsLayer::kTagLinkWord);
+    ASSERT_TRUE(word->isVisible());
+    EXPECT_TRUE(inside(worldBox(word, Rect(0, 0, word->getContentSize().width, word->getContentSize().height)),
+                       Director::getInstance()->getSafeRect()));
+    tapNode(board->getChildByTag(RecordsLayer::kTagWatchFirst));
+    frames(2);
+    ASSERT_EQ(host.shared.size(), 1u);
+    replay::Replay kept;
+    ASSERT_TRUE(replay::loadKept("best:classic", kept));
+    EXPECT_EQ(host.shared[0], replay::encode(kept));
+    EXPECT_FALSE(replay::playbackActive());
+    EXPECT_TRUE(records->isOpen());
+    EXPECT_FALSE(records->isLinking());
+    EXPECT_EQ(caption(board->getChildByTag(RecordsLayer::kTagWatchFirst)), "\u25B6");
+    RecordsLayer::linkShared(RecordsLayer::Shared::Copied);
+    EXPECT_TRUE(word->isVisible());
+    EXPECT_EQ(static_cast<Label*>(word)->getString(), "LINK COPIED");
 
     // The Pro row plays the kept level of that world.
     tapNode(board->getChildByTag(RecordsLayer::kTagWatchFirst + 3));
@@ -119,6 +156,38 @@ TEST_P(ReplayShapes, watch_buttons_and_controls_lie_in_the_safe_rectangle_and_wo
     EXPECT_EQ(Director::getInstance()->getInputRoot(), nullptr);
     EXPECT_NE(dynamic_cast<NewGameScene*>(Director::getInstance()->getRunningScene()), nullptr);
     HostCalls::install(nullptr);
+}
+
+// A host that cannot share shows no LINK button; LINK pressed twice leaves the buttons as they were.
+TEST_F(ReplayShapes, link_is_offered_only_where_the_host_shares_and_cancels) {
+    replay::keep(keptGame(1, 0, 0));
+    for (bool shares : {false, true}) {
+        RecordsHost plain;
+        SharingHost sharing;
+        HostCalls::install(shares ? static_cast<HostCalls*>(&sharing) : &plain);
+        launchAt(kShapes[0]);
+        wait(2);
+        auto* title = dynamic_cast<NewGameScene*>(Director::getInstance()->getRunningScene());
+        ASSERT_NE(title, nullptr);
+        tapNode(title->getLayer()->getChildByTag(NewGameLayer::kTagLeaderboard));
+        wait(0.5f);
+        RecordsLayer* records = RecordsLayer::getInstance();
+        ASSERT_TRUE(records->isOpen());
+        Node* board = records->getChildByTag(RecordsLayer::kTagBoard);
+        Node* link = board->getChildByTag(RecordsLayer::kTagLink);
+        EXPECT_EQ(link->isVisible(), shares);
+        if (shares) {
+            tapNode(link);
+            tapNode(link);
+            EXPECT_FALSE(records->isLinking());
+            EXPECT_FALSE(board->getChildByTag(RecordsLayer::kTagLinkWord)->isVisible());
+            EXPECT_EQ(caption(board->getChildByTag(RecordsLayer::kTagWatchFirst)), "\u25B6");
+            EXPECT_EQ(caption(board->getChildByTag(RecordsLayer::kTagLastGame)), "LAST GAME \u25B6");
+            EXPECT_TRUE(sharing.shared.empty());
+        }
+        records->exit();
+        HostCalls::install(nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ReplayShapes, ::testing::ValuesIn(kShapes), shapeName);

@@ -18,8 +18,10 @@ export const AT = {
   left: { x: 100, y: 90 },
   right: { x: 270, y: 90 },
   rotate: { x: 440, y: 90 },
+  down: { x: 610, y: 90 },
   drop: { x: 610, y: 250 },
   // The options board (600 x 760) is centred: its own point (x, y) is (60 + x, 260 + y).
+  optionMusicRow: { x: 60 + 267, y: 260 + 576 },
   optionForecastRow: { x: 60 + 267, y: 260 + 212 },
   optionClose: { x: 60 + 550, y: 260 + 710 },
   optionRotateTick: { x: 60 + 480, y: 260 + 300 },

@@ -7,8 +7,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch } from './cdp.mjs';
-import { tests } from './suite.mjs';
+import { tests as pageTests } from './suite.mjs';
+import { tests as replayTests } from './replays.mjs';
 import { startServer, stopServer } from '../../tools/web/serve.mjs';
+
+const tests = [...pageTests, ...replayTests];
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 

@@ -454,6 +454,101 @@ export const tests = [
     },
   },
   {
+    name: 'every-effect-sounds',
+    about: 'the four effects the page carries as Ogg under their .wav names come out of the page\'s audio',
+    async run(ctx) {
+      const { game } = await openGame(ctx, { query: `?seed=${SEED}` });
+      const kinds = await game.page.evaluate(`['BrickRotate', 'BrickStop', 'fastDown', 'BrickScore'].map((name) => {
+        const head = FS.readFile('/assets/sfx/' + name + '.wav').subarray(0, 4);
+        return name + ' ' + String.fromCharCode(...head); })`);
+      ctx.expect(kinds.every((k) => k.endsWith(' OggS')), `the page's effects should be Ogg data under their .wav names: ${kinds.join(', ')}`);
+      // Music off, so that only the effects sound.
+      await game.waitFrames(100);
+      await game.tap(AT.titleOptions);
+      await game.waitFrames(20);
+      await game.tap(AT.optionMusicRow);
+      await game.waitFrames(5);
+      await game.tap(AT.optionClose);
+      await game.waitFrames(20);
+      ctx.expect(await game.storeInt('sd_vantreolite_data_option_music', 1) === 0, 'the music should be stored off');
+      // Classic, with no music to wait for: the countdown, then the first game's help opens.
+      let mark = (await game.audioLog()).length;
+      await game.tap(AT.titlePlay);
+      mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark);
+      await game.waitFrames(42 + 90);
+      await game.tap(AT.modeClassic);
+      mark = 1 + await game.waitLog(/^\S+ effect sfx\/Go\.ogg/, mark, 15000);
+      mark = 1 + await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark);
+      await game.waitFrames(5);
+      await game.tap(AT.helpClose);
+      await game.waitLog(/^\S+ effect sfx\/SelectSound\.ogg/, mark, 5000);
+      await game.waitFrames(10);
+
+      // What the page hands the browser's audio output, as stretches of sound (samples above a
+      // whisper, gaps under 20 ms bridged) counted in samples since the hook was put in.
+      await game.page.waitFor('Module.SDL2 && Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode', 5000, 'the sound device');
+      await game.page.evaluate(`(() => {
+        const node = Module.SDL2.audio.scriptProcessorNode, feed = node.onaudioprocess;
+        const heard = window.quorrinHeard = { rate: 0, samples: 0, stretches: [] };
+        node.onaudioprocess = (e) => {
+          feed(e);
+          const out = e.outputBuffer, bridge = out.sampleRate * 0.02;
+          heard.rate = out.sampleRate;
+          for (let i = 0; i < out.length; i++) {
+            let loud = false;
+            for (let c = 0; c < out.numberOfChannels && !loud; c++) loud = Math.abs(out.getChannelData(c)[i]) > 1e-3;
+            if (!loud) continue;
+            const at = heard.samples + i, last = heard.stretches[heard.stretches.length - 1];
+            if (last && at - last[1] <= bridge) last[1] = at;
+            else heard.stretches.push([at, at]);
+          }
+          heard.samples += out.length;
+        };
+      })()`);
+      // Waits until nothing has sounded for 200 ms; returns the sample count then.
+      const quiet = async () => {
+        for (let i = 0; i < 100; i++) {
+          const { rate, samples, stretches } = await game.page.evaluate('quorrinHeard');
+          const last = stretches[stretches.length - 1];
+          if (rate && samples > rate * 0.2 && (!last || last[1] < samples - rate * 0.2)) return samples;
+          await sleep(100);
+        }
+        ctx.fail('the game should fall quiet between its effects', await ctx.saveShot('never-quiet', (await game.picture()).bytes));
+      };
+      // How long the first stretch of sound after sample `from` lasted, in ms.
+      const soundedFor = async (from) => {
+        await sleep(1500);
+        const { rate, stretches } = await game.page.evaluate('quorrinHeard');
+        const first = stretches.find(([begin]) => begin >= from);
+        return first ? ((first[1] - first[0] + 1) / rate) * 1000 : 0;
+      };
+      // Taps `setup`, waits for quiet, then taps `presses` (again and again while `repeat`)
+      // until the effect is asked for; the sound that follows must last at least `minMs`.
+      const effect = async (name, setup, presses, minMs, repeat = false) => {
+        for (const at of setup) await game.tap(at);
+        const from = await quiet(), mark = (await game.audioLog()).length;
+        const asked = new RegExp(`^\\S+ effect sfx/${name}\\.wav`);
+        for (let round = 0; round < (repeat ? 30 : 1); round++) {
+          for (const at of presses) await game.tap(at);
+          if (repeat && (await game.audioLog()).slice(mark).some((line) => asked.test(line))) break;
+        }
+        await game.waitLog(asked, mark, 8000);
+        const ms = await soundedFor(from);
+        const shot = await ctx.saveShot(`sounded-${name}`, (await game.picture()).bytes);
+        ctx.expect(ms >= minMs, `${name}.wav should sound for at least ${minMs} ms; the page's audio sounded for ${ms.toFixed(0)} ms`, shot);
+      };
+      // The square to the right wall, dropped: it lands (BrickStop, 224 ms) and the drop sounds
+      // (fastDown, 471 ms, at once). One bar turned (BrickRotate, 85 ms), to the left wall and
+      // stepped down until it lands (BrickStop alone); the other bar between, dropped: the
+      // bottom row goes (BrickScore, 2,244 ms; the stars' sounds follow 0.7 s after it, so it
+      // must at least bridge the silence between the drop's sound and theirs).
+      await effect('fastDown', [AT.right, AT.right, AT.right], [AT.drop], 400);
+      await effect('BrickRotate', [], [AT.rotate], 40);
+      await effect('BrickStop', [AT.left, AT.left, AT.left, AT.left], [AT.down], 100, true);
+      await effect('BrickScore', [AT.rotate], [AT.drop], 650);
+    },
+  },
+  {
     name: 'hidden-and-shown',
     about: 'a hidden page stops its frames and pauses the music; shown again, both resume',
     async run(ctx) {

@@ -93,9 +93,12 @@ for d in "${sdl_dirs[@]}"; do
   for f in "$sdl_src/src/$d"/*.c; do [ -e "$f" ] && sdl_sources+=("$f"); done
 done
 mkdir -p "$obj/sdl"
+# Without YUV textures, RLE-coded surfaces and the fast paths of 16-bit RGB565 surfaces, none of
+# which the game makes: blits and the renderers draw the same pixels without them.
+sdl_flags=(-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_BLIT_N_RGB565=0)
 printf '%s\n' "${sdl_sources[@]}" | xargs -P "$jobs" -I{} sh -c '
   f="$1"; o="$2/$(echo "$f" | sed "s|/\./|/|; s|.*/src/||; s|/|_|g").o"
-  emcc '"${cflags[*]}"' -I"$3" -I"$4/src" -I"$4/include" -DUSING_GENERATED_CONFIG_H -c "$f" -o "$o"
+  emcc '"${cflags[*]} ${sdl_flags[*]}"' -I"$3" -I"$4/src" -I"$4/include" -DUSING_GENERATED_CONFIG_H -c "$f" -o "$o"
 ' _ {} "$obj/sdl" "$stage/include/SDL2" "$sdl_src"
 emar rcs "$stage/lib/libSDL2.a" "$obj"/sdl/*.o
 sdl_version=${version[libsdl2]#*:}
@@ -149,10 +152,25 @@ cmake_lib() {
   cmake --install "$obj/$name" >"$obj/$name.install.log" 2>&1 || { tail -30 "$obj/$name.install.log"; exit 1; }
 }
 
+# FreeType with the modules a TrueType face needs (the driver, its tables, the auto-hinter for
+# light hinting, the grey and mono rasterisers): the other font formats' drivers, and the
+# compressed-file readers only the bitmap formats use, are left out of the code.
+cat >"$freetype_src/include/freetype/config/ftmodule.h" <<'EOF_MODULES'
+/* Written by tools/web/build-libs.sh: the modules of the browser build. */
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
+EOF_MODULES
 cmake_lib freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 cmake_lib SDL2_image "$image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+  -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF \
+  -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF \
+  -DSDL2IMAGE_XV=OFF -DSDL2IMAGE_JPG_SAVE=OFF -DSDL2IMAGE_PNG_SAVE=OFF \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF
 cmake_lib SDL2_ttf "$ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
   -DFREETYPE_LIBRARY="$stage/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$stage/include/freetype2"
@@ -162,11 +180,26 @@ cmake_lib SDL2_mixer "$mixer_src" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHAR
   -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_CMD=OFF
 
 # ---- SQLite: the amalgamation made by its own build on the host, compiled by emcc ----------
+# Built for size (the store is read once and written a few times a game) and without what the
+# game's store never asks of it (in the browser it keeps a rollback journal, never a write-ahead
+# log: src/platform/UserDefault.cpp); the parser is generated without those parts too.
 echo "build-libs: sqlite3"
+sqlite_omit=(-DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_VIRTUALTABLE
+             -DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE
+             -DSQLITE_OMIT_REINDEX -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_FOREIGN_KEY -DSQLITE_OMIT_EXPLAIN
+             -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_JSON
+             -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_PROGRESS_CALLBACK
+             -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_DECLTYPE
+             -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_DESERIALIZE
+             -DSQLITE_OMIT_WAL -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_CTE -DSQLITE_OMIT_INCRBLOB
+             -DSQLITE_OMIT_AUTOVACUUM -DSQLITE_OMIT_GENERATED_COLUMNS -DSQLITE_OMIT_COMPOUND_SELECT
+             -DSQLITE_OMIT_INTROSPECTION_PRAGMAS -DSQLITE_OMIT_BLOB_LITERAL
+             -DSQLITE_DEFAULT_MEMSTATUS=0)
 mkdir -p "$obj/sqlite"
 (cd "$obj/sqlite" && "$sqlite_src/configure" --disable-shared >configure.log 2>&1 &&
-   make -j"$jobs" sqlite3.c >make.log 2>&1) || { tail -30 "$obj/sqlite/make.log" "$obj/sqlite/configure.log"; exit 1; }
-emcc "${cflags[@]}" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -c "$obj/sqlite/sqlite3.c" -o "$obj/sqlite/sqlite3.o"
+   make -j"$jobs" OPT_FEATURE_FLAGS="${sqlite_omit[*]}" sqlite3.c >make.log 2>&1) ||
+  { tail -30 "$obj/sqlite/make.log" "$obj/sqlite/configure.log"; exit 1; }
+emcc -Oz -DSQLITE_THREADSAFE=0 "${sqlite_omit[@]}" -c "$obj/sqlite/sqlite3.c" -o "$obj/sqlite/sqlite3.o"
 emar rcs "$stage/lib/libsqlite3.a" "$obj/sqlite/sqlite3.o"
 cp "$obj/sqlite/sqlite3.h" "$obj/sqlite/sqlite3ext.h" "$stage/include/"
 

@@ -1,6 +1,7 @@
 // The page's own files around the game (see finish-dist.sh):
 //   node tools/web/finish-dist.mjs DIST SHELL_DIR ICON_PNG
-// 1. icons/icon-192.png and icons/icon-512.png, scaled from the game's icon;
+// 1. icons/icon-192.png and icons/icon-512.png, scaled from the game's icon (zopflipng makes
+//    them smaller where it is installed);
 // 2. the theme and background colours, read from the icon's top and bottom;
 // 3. index.html and shell.js from the shell (with the sizes of the game's files, for its
 //    progress bar), manifest.webmanifest;
@@ -8,7 +9,9 @@
 // 5. beside each of the game's files its brotli copy (NAME.br, at the highest quality, too
 //    slow to make per request), which tools/web/serve.mjs sends where the browser takes brotli.
 
+import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
+import os from 'node:os';
 import zlib from 'node:zlib';
 import { promisify } from 'node:util';
 import fs from 'node:fs';
@@ -42,6 +45,32 @@ function writeIfChanged(file, bytes) {
   fs.writeFileSync(file, bytes);
 }
 
+// The same picture in fewer bytes, by zopflipng (the same pixels, perhaps in another colour
+// type: the browser draws it the same), or as it was where the tool is missing.
+function smallerPng(bytes) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'finish-dist-'));
+  try {
+    const from = path.join(work, 'in.png'), to = path.join(work, 'out.png');
+    fs.writeFileSync(from, bytes);
+    execFileSync('zopflipng', ['-y', '-m', from, to], { stdio: 'ignore' });
+    const out = fs.readFileSync(to);
+    let b = null;
+    try {
+      b = decodePng(out);
+    } catch {
+      return bytes;      // a kind of PNG our own reader does not check: kept as it was
+    }
+    const a = decodePng(bytes);
+    if (a.width !== b.width || a.height !== b.height || !a.data.equals(b.data)) fail('zopflipng changed the icon\'s pixels');
+    return out.length < bytes.length ? out : bytes;
+  } catch (err) {
+    if (err.code !== 'ENOENT') throw err;
+    return bytes;
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
 // Writes NAME.br beside each file that lacks an up-to-date one.
 async function writeBrotli(dist, files) {
   const compress = promisify(zlib.brotliCompress);
@@ -67,7 +96,7 @@ async function main() {
     fail(`${iconFile}: ${err.message}`);
   }
   for (const size of ICON_SIZES)
-    writeIfChanged(path.join(dist, 'icons', `icon-${size}.png`), encodePng(scalePicture(icon, size, size)));
+    writeIfChanged(path.join(dist, 'icons', `icon-${size}.png`), smallerPng(encodePng(scalePicture(icon, size, size))));
 
   // The icon's sky at its top left gives the theme colour, its floor the background.
   const patch = (x, y) => meanColour(icon, icon.width * x, icon.height * y, icon.width * 0.1, icon.height * 0.05);

@@ -2,12 +2,22 @@
 # Makes the page's copy of the asset store, smaller to download and drawn exactly the same:
 #   tools/web/pack-assets.sh STORE OUT
 # 1. every PNG recompressed losslessly (optipng, keeping each picture's colour type and bit
-#    depth, so every decoder reads the very same pixels); each one is decoded again and compared
-#    with the original, and any difference stops the build;
-# 2. the font cut down to the characters the game's texts can hold (font-chars.sh) with their
+#    depth, so every decoder reads the very same pixels, then its pixel data deflated again by
+#    zopfli with the rows and their filters unchanged, deflate-png.mjs); each one is decoded
+#    again and compared with the original, and any difference stops the build;
+# 2. every JPEG with its Huffman tables optimised (jpegtran -optimize: the same coefficients,
+#    so the same pixels; each is decoded before and after and any difference stops the build),
+#    still a baseline JPEG, without metadata (none is read);
+# 3. the four WAV effects as Ogg Vorbis at the quality of the game's other effects (the pack
+#    comes out smaller over the wire even for the shortest, 300 bytes larger as Ogg than as a
+#    WAV file, which brotli compresses worse inside the pack), under their .wav names (the mixer tells a sound's kind by its first bytes, and the game and its audio
+#    log keep the names): each is decoded again and must hold the same channels, rate and
+#    number of samples;
+# 4. the font cut down to the characters the game's texts can hold (font-chars.sh) with their
 #    outlines, hinting and layout tables as they are;
-# 3. everything else copied as it is.
-# OUT is made anew; STORE is only read.
+# 5. everything else copied as it is.
+# OUT is made anew; STORE is only read. The zopfli results are kept in $PACK_CACHE (by default
+# pack-cache beside OUT), as that step takes about a minute.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 if (($# != 2)); then
@@ -19,7 +29,7 @@ if [[ ! -f "$store/fonts/Myriad Apple.ttf" ]]; then
   echo "pack-assets: $store is no asset store (no fonts/Myriad Apple.ttf)" >&2
   exit 1
 fi
-for tool in optipng pyftsubset; do
+for tool in optipng zopfli jpegtran djpeg oggenc oggdec pyftsubset; do
   command -v "$tool" >/dev/null || { echo "pack-assets: $tool is missing (tools/install-deps.sh web installs it)" >&2; exit 1; }
 done
 jobs=${JOBS:-6}
@@ -31,12 +41,44 @@ cp -a "$store/." "$out/"
 # ---- pictures ---------------------------------------------------------------------------------
 # -nc -nb: no change of colour type or bit depth; -strip all: no metadata chunks (none is read).
 find "$out" -name '*.png' -print0 | xargs -0 -P "$jobs" -n 8 optipng -quiet -o2 -nc -nb -strip all
+cache=${PACK_CACHE:-$(dirname "$out")/pack-cache}
+find "$out" -name '*.png' -print0 | xargs -0 env JOBS="$jobs" node "$root/tools/web/deflate-png.mjs" "$cache/png"
 node "$root/tools/web/same-pixels.mjs" "$store" "$out"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+jpeg_before=0 jpeg_after=0
+while IFS= read -r -d '' jpeg; do
+  jpegtran -copy none -optimize -outfile "$work/optimised.jpg" "$jpeg"
+  djpeg -pnm -outfile "$work/before.pnm" "$jpeg"
+  djpeg -pnm -outfile "$work/after.pnm" "$work/optimised.jpg"
+  if ! cmp -s "$work/before.pnm" "$work/after.pnm"; then
+    echo "pack-assets: ${jpeg#"$out"/} decodes differently once optimised" >&2
+    exit 1
+  fi
+  jpeg_before=$((jpeg_before + $(stat -c %s "$jpeg")))
+  if (($(stat -c %s "$work/optimised.jpg") < $(stat -c %s "$jpeg"))); then mv "$work/optimised.jpg" "$jpeg"; fi
+  jpeg_after=$((jpeg_after + $(stat -c %s "$jpeg")))
+done < <(find "$out" -name '*.jpg' -print0)
+echo "pack-assets: JPEGs decode the same, $jpeg_before bytes to $jpeg_after"
+
+# ---- sounds -----------------------------------------------------------------------------------
+# Quality 4 is the 0.4 tools/assetgen gives its own Ogg effects.
+samples() { python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(w.getnchannels(), w.getframerate(), w.getnframes())' "$1"; }
+while IFS= read -r -d '' effect; do
+  oggenc -Q -q 4 --serial 1 -o "$work/effect.ogg" "$effect"
+  oggdec -Q -o "$work/decoded.wav" "$work/effect.ogg"
+  if [[ $(samples "$effect") != "$(samples "$work/decoded.wav")" ]]; then
+    echo "pack-assets: ${effect#"$out"/} as Ogg holds $(samples "$work/decoded.wav") (channels, rate, samples), not $(samples "$effect")" >&2
+    exit 1
+  fi
+  echo "pack-assets: ${effect#"$out"/} as Ogg, $(stat -c %s "$effect") bytes to $(stat -c %s "$work/effect.ogg")"
+  mv "$work/effect.ogg" "$effect"
+done < <(find "$out" -name '*.wav' -print0)
 
 # ---- the font ---------------------------------------------------------------------------------
 font="$out/fonts/Myriad Apple.ttf"
-chars=$(mktemp)
-trap 'rm -f "$chars"' EXIT
+chars=$work/chars.txt
 "$root/tools/web/font-chars.sh" >"$chars"
 pyftsubset "$store/fonts/Myriad Apple.ttf" --text-file="$chars" --output-file="$font.part" \
   --layout-features='*' --name-IDs='*' --name-languages='*' --notdef-outline

@@ -87,7 +87,8 @@ export function decodePng(bytes) {
   return { width, height, data };
 }
 
-function chunk(type, body) {
+// One chunk: its length, type, body and CRC.
+export function chunk(type, body) {
   const head = Buffer.alloc(8);
   head.writeUInt32BE(body.length, 0);
   head.write(type, 4, 'latin1');

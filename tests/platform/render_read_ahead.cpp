@@ -1,0 +1,154 @@
+// A scene change reads the new scene's pictures while the old one fades out, a step a frame
+// and never drawn before their time, so that the frame where the new scene first shows has little
+// left to read; Renderer::readAhead on its own draws nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/render_fixture.h"
+
+using namespace stage;
+using render_test::near;
+using render_test::RenderTest;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+const Color4B kOld{200, 40, 40, 255};
+const Color4B kColours[3] = {{0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+
+class ReadAheadTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        setView(72, 128, 720, 1280);
+        Director::getInstance()->setRenderer(m_renderer.get());
+        for (int i = 0; i < 3; ++i) {
+            const std::string file = path("gfx/ahead" + std::to_string(i) + ".png");
+            render_test::writeSolid(file, 100, 100, kColours[i]);
+            m_files.push_back(file);
+        }
+    }
+    void TearDown() override {
+        Director::getInstance()->setRenderer(nullptr);
+        Director::getInstance()->purge();
+        TextureCache::getInstance()->removeUnusedTextures();
+        RenderTest::TearDown();
+    }
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i) Director::getInstance()->mainLoop(kFrame);
+    }
+    // A scene of the three pictures side by side, at design points (120 + 240 i, 640).
+    Scene* pictureScene() {
+        Scene* scene = Scene::create();
+        for (int i = 0; i < 3; ++i) {
+            Sprite* s = Sprite::create(m_files[size_t(i)]);
+            EXPECT_NE(s, nullptr);
+            if (!s) continue;
+            s->setPosition(Vec2(120.0f + 240.0f * float(i), 640.0f));
+            scene->addChild(s);
+            m_sprites.push_back(s);
+        }
+        return scene;
+    }
+    int unread() const {
+        int n = 0;
+        for (Sprite* s : m_sprites) n += s->getTexture()->needsDecoding(*m_renderer);
+        return n;
+    }
+    Color4B pictureOnScreen(int i) {
+        const Vec2 p = GLView::getInstance()->designToFrame(Vec2(120.0f + 240.0f * float(i), 640.0f));
+        return m_renderer->readPixel(int(p.x), int(p.y));
+    }
+    std::vector<std::string> m_files;
+    std::vector<Sprite*> m_sprites;
+};
+
+TEST_F(ReadAheadTest, fade_reads_the_new_pictures_a_step_a_frame_while_the_old_scene_shows) {
+    Scene* old = Scene::create();
+    old->addChild(LayerColor::create(kOld));
+    Director::getInstance()->runWithScene(old);
+    frames(2);
+    Director::getInstance()->replaceScene(TransitionFade::create(0.7f, pictureScene(), Color3B::BLACK));
+    ASSERT_EQ(m_sprites.size(), 3u);
+    EXPECT_EQ(unread(), 3);
+    // The fade starts at the next frame; in its first half one frame reads a picture into
+    // memory, the next uploads it.
+    for (int frame = 1; frame <= 6; ++frame) {
+        frames(1);
+        EXPECT_EQ(unread(), 3 - frame / 2) << "after frame " << frame << " of the fade";
+        // Nothing of the new scene is drawn: the old colour (under the growing veil) is seen
+        // where the pictures will stand.
+        for (int i = 0; i < 3; ++i) {
+            const Color4B seen = pictureOnScreen(i);
+            EXPECT_GT(seen.r, 100) << "picture " << i << " at frame " << frame;
+            EXPECT_LT(seen.b, 60) << "picture " << i << " at frame " << frame;
+        }
+    }
+    frames(36);  // the end of the fade: the pictures read once, drawn where they stand
+    EXPECT_FALSE(Director::getInstance()->isInTransition());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
+        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+    }
+}
+
+// A first half too short for every step: the picture read but not uploaded is uploaded when
+// the new scene shows, the one not reached is read as it is drawn; none is read twice.
+TEST_F(ReadAheadTest, a_short_fade_leaves_nothing_half_done) {
+    Scene* old = Scene::create();
+    old->addChild(LayerColor::create(kOld));
+    Director::getInstance()->runWithScene(old);
+    frames(2);
+    Director::getInstance()->replaceScene(TransitionFade::create(0.1f, pictureScene(), Color3B::BLACK));
+    ASSERT_EQ(m_sprites.size(), 3u);
+    frames(8);
+    EXPECT_FALSE(Director::getInstance()->isInTransition());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
+        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+    }
+}
+
+TEST_F(ReadAheadTest, read_ahead_draws_nothing_and_says_when_it_is_done) {
+    Scene* scene = pictureScene();
+    scene->retain();
+    m_renderer->beginFrame(Color4B(10, 20, 30, 255));
+    int calls = 0;
+    while (m_renderer->readAhead(*scene, AffineTransform::identity(), 255) && calls < 10) ++calls;
+    m_renderer->endFrame();
+    EXPECT_EQ(calls, 6);  // each of the three pictures read, then uploaded; the next call finds none
+    EXPECT_EQ(unread(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(near(pictureOnScreen(i), Color4B(10, 20, 30, 255))) << "picture " << i;
+    scene->release();
+}
+
+// What was read is uploaded by finishReadingAhead, once.
+TEST_F(ReadAheadTest, finishing_uploads_the_picture_read) {
+    Scene* scene = pictureScene();
+    scene->retain();
+    EXPECT_TRUE(m_renderer->readAhead(*scene, AffineTransform::identity(), 255));
+    EXPECT_EQ(unread(), 3);
+    m_renderer->finishReadingAhead();
+    EXPECT_EQ(unread(), 2);
+    m_renderer->finishReadingAhead();  // nothing left to finish
+    EXPECT_EQ(unread(), 2);
+    EXPECT_EQ(m_sprites[0]->getTexture()->getLoadCount(), 1u);
+    scene->release();
+}
+
+// A renderer that goes with a picture read and not uploaded leaves nothing behind.
+TEST_F(ReadAheadTest, a_renderer_gone_half_way_lets_the_read_pixels_go) {
+    Scene* scene = pictureScene();
+    scene->retain();
+    const unsigned before = m_sprites[0]->getTexture()->getReferenceCount();
+    EXPECT_TRUE(m_renderer->readAhead(*scene, AffineTransform::identity(), 255));
+    EXPECT_EQ(m_sprites[0]->getTexture()->getReferenceCount(), before + 1);
+    Director::getInstance()->setRenderer(nullptr);
+    m_renderer.reset();
+    EXPECT_EQ(m_sprites[0]->getTexture()->getReferenceCount(), before);
+    scene->release();
+}
+
+}  // namespace

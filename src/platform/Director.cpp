@@ -48,7 +48,7 @@ void Director::runWithScene(Scene* scene) {
         return;
     }
     scene->retain();
-    m_runningScene = scene;
+    setRunningScene(scene);
     scene->onEnter();
 }
 
@@ -60,15 +60,20 @@ void Director::replaceScene(Scene* scene) {
     m_nextScene = scene;
 }
 
-bool Director::isInTransition() const { return dynamic_cast<TransitionFade*>(m_runningScene) != nullptr; }
+bool Director::isInTransition() const { return m_runningFade != nullptr; }
+
+void Director::setRunningScene(Scene* scene) {
+    m_runningScene = scene;
+    m_runningFade = dynamic_cast<TransitionFade*>(scene);
+}
 
 void Director::finishTransition() {
-    auto* fade = dynamic_cast<TransitionFade*>(m_runningScene);
+    TransitionFade* fade = m_runningFade;
     if (!fade) return;
     Scene* in = fade->finish();
     fade->onExit();
     fade->cleanup();
-    m_runningScene = in;
+    setRunningScene(in);
     fade->release();
     m_sceneLeft = true;
 }
@@ -90,20 +95,20 @@ void Director::setNextScene() {
             return;
         }
         Scene* out = m_runningScene;
-        m_runningScene = fade;
+        setRunningScene(fade);
         fade->begin(out);
         if (out) out->release();                   // the fade holds it now
         return;
     }
     tearDownRunningScene();
-    m_runningScene = next;
+    setRunningScene(next);
     next->onEnter();
 }
 
 void Director::tearDownRunningScene() {
     Scene* old = m_runningScene;
     if (!old) return;
-    m_runningScene = nullptr;
+    setRunningScene(nullptr);
     if (old->isRunning()) old->onExit();
     old->cleanup();
     old->release();
@@ -199,7 +204,7 @@ void Director::step(float dt) {
     ++m_totalFrames;
 
     if (m_nextScene) setNextScene();
-    if (auto* fade = dynamic_cast<TransitionFade*>(m_runningScene)) {
+    if (TransitionFade* fade = m_runningFade) {
         fade->advance(dt);
         if (fade->isFinished()) finishTransition();
     }
@@ -274,6 +279,7 @@ void Director::purge() {
     m_frameHook = nullptr;
     m_inFrame = false;
     m_stepsPerFrame = 1;
+    m_framesDrawn = true;
     setInputRoot(nullptr);
 }
 

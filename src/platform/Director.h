@@ -72,6 +72,12 @@ public:
     GLView* getOpenGLView() const { return m_glView; }
     void setRenderer(Renderer* renderer) { m_renderer = renderer; }   // not owned
     Renderer* getRenderer() const { return m_renderer; }
+    // False while the frames played will never be drawn (a replay checked as fast as it
+    // goes): nodes may then leave out work that only changes pictures (a label's picture, a
+    // streak's points), and the game its guides. Nothing that decides how play goes may
+    // depend on it. True unless asked.
+    void setFramesDrawn(bool drawn) { m_framesDrawn = drawn; }
+    bool framesDrawn() const { return m_framesDrawn; }
     Scheduler* getScheduler() const { return m_scheduler.get(); }
     ActionManager* getActionManager() const { return m_actionManager.get(); }
     TouchDispatcher* getTouchDispatcher() const { return m_touchDispatcher.get(); }
@@ -87,6 +93,7 @@ private:
     void step(float dt);                           // one step of the world, no drawing
     void finishTransition();                       // a running fade ends now
     void tearDownRunningScene();
+    void setRunningScene(Scene* scene);            // keeps m_runningFade with it
 
     Scene* m_runningScene = nullptr;               // retained
     Scene* m_nextScene = nullptr;                  // retained
@@ -112,6 +119,8 @@ private:
     bool m_inFrame = false;
     int m_stepsPerFrame = 1;
     Node* m_inputRoot = nullptr;                   // retained
+    bool m_framesDrawn = true;
+    TransitionFade* m_runningFade = nullptr;       // the running scene when it is a fade
 };
 
 }  // namespace stage

@@ -13,7 +13,9 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
+#include "platform/Director.h"
 #include "platform/FileUtils.h"
 #include "platform/Renderer.h"
 
@@ -25,10 +27,28 @@ namespace {
 // it as labels use them (TTF_SetFontSize gives the glyphs a font opened at that size would).
 // One open font per file and size would keep a face and a glyph cache for each of the dozen
 // sizes the screens use.
+// The file is read into memory whole when it is opened: the text engine reads glyphs from its
+// font as it needs them, and from a file each of those reads would be a seek and a read of the
+// disk (thousands of them a game, as sizes change and the glyph cache is emptied).
 struct OpenFont {
     TTF_Font* font = nullptr;
     int points = 0;                                // the size set on it now
+    std::vector<char> bytes;                       // the file, which the font reads from
 };
+
+// The whole file, or false when it cannot be read.
+bool readFont(const std::string& path, std::vector<char>& bytes) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return false;
+    const Sint64 size = SDL_RWsize(file);
+    bool ok = size > 0 && size < (Sint64(1) << 30);
+    if (ok) {
+        bytes.resize(size_t(size));
+        ok = SDL_RWread(file, bytes.data(), 1, bytes.size()) == bytes.size();
+    }
+    SDL_RWclose(file);
+    return ok;
+}
 
 std::map<std::string, OpenFont>& openFonts() {
     static std::map<std::string, OpenFont>* fonts = new std::map<std::string, OpenFont>();
@@ -44,14 +64,22 @@ TTF_Font* sharedFont(const std::string& path, int size) {
             std::fprintf(stderr, "stage: cannot start the text engine: %s\n", TTF_GetError());
         return nullptr;
     }
-    TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
+    std::vector<char> bytes;
+    TTF_Font* font = nullptr;
+    if (!path.empty() && readFont(path, bytes)) {
+        if (SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), int(bytes.size())))
+            font = TTF_OpenFontRW(memory, 1, size);
+    }
     if (!font) {
         if (reported->insert(path).second && !FileUtils::getInstance()->isInMissingStore(path))
             std::fprintf(stderr, "stage: cannot load font %s (%s)\n", path.c_str(),
                          path.empty() ? "no file name" : TTF_GetError());
         return nullptr;  // asked again next time: the file may come
     }
-    openFonts().emplace(path, OpenFont{font, size});
+    OpenFont& open = openFonts()[path];
+    open.font = font;
+    open.points = size;
+    open.bytes = std::move(bytes);                 // the vector's storage moves with it, unchanged
     return font;
 }
 
@@ -99,15 +127,23 @@ bool Label::initLabel(const std::string& text, const std::string& fontFile, floa
     m_text = text;
     m_dirty = true;
     measure();
-    renderIfDirty();
+    renderUnlessUnseen();
     return m_font != nullptr;
 }
 
 void Label::setString(const std::string& text) {
-    if (text == m_text && !m_dirty) return;
+    if (text == m_text) return;                    // measured already; its picture made or due
     m_text = text;
     m_dirty = true;
     measure();
+    renderUnlessUnseen();
+}
+
+// While no frame is drawn the picture of one line waits for the first draw: its measured size
+// is the size its picture comes out at. Several lines are rendered at once, since the
+// picture has the final word on their size.
+void Label::renderUnlessUnseen() {
+    if (!Director::getInstance()->framesDrawn() && m_text.find('\n') == std::string::npos) return;
     renderIfDirty();
 }
 

@@ -1,5 +1,7 @@
 // TrueType text. The picture of the text is rendered (in white) when the text or the
-// alignment changes, at once, in setString; the colour is applied as a tint when drawing, so
+// alignment changes, at once, in setString (while the director's frames are not drawn, a
+// one-line text's picture waits for its first draw; its size is known at once all the
+// same); the colour is applied as a tint when drawing, so
 // changing it renders nothing. Setting the same text every frame costs nothing. The picture
 // is rendered again too when a renderer of another generation draws it (the pixels are not
 // kept once the device texture exists). Lines of a text with "\n" are centred by default.
@@ -27,7 +29,7 @@ public:
     void setAlignment(TextAlignment a);            // of the lines of a multi-line text
     float getFontSize() const { return m_fontSize; }
     unsigned getRenderCount() const { return m_renderCount; }   // pictures made so far
-    bool isEmptyPicture() const;                   // true when there is nothing to show
+    bool isEmptyPicture() const;                   // true when there is nothing to show (yet)
 
     void draw(Renderer& renderer, const AffineTransform& transform, uint8_t displayedOpacity) override;
 
@@ -36,6 +38,7 @@ protected:
     bool initLabel(const std::string& text, const std::string& fontFile, float fontSize);
     void measure();                                // content size of the current text
     void renderIfDirty();
+    void renderUnlessUnseen();                     // renderIfDirty, unless no frame will show it
 
     std::string m_text, m_fontPath;
     float m_fontSize = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Director.h"
 #include "platform/Renderer.h"
 #include "platform/Texture2D.h"
 
@@ -42,6 +43,11 @@ void MotionStreak::onEnter() {
 }
 
 void MotionStreak::update(float dt) {
+    // The points are only ever drawn: frames no one will see keep none.
+    if (!Director::getInstance()->framesDrawn()) {
+        m_points.clear();
+        return;
+    }
     for (Point& p : m_points) p.age += dt;
     // Oldest first, so the dead ones are a prefix.
     auto alive =

@@ -17,7 +17,9 @@ public:
                                 const std::string& textureFile);
     ~MotionStreak() override;
     void onEnter() override;
-    void update(float dt) override;                // ages the points and records the position
+    // Ages the points and records the position; keeps none while the director's frames are
+    // not drawn.
+    void update(float dt) override;
     void reset();                                  // forgets every point
     size_t getPointCount() const { return m_points.size(); }
     float getFadeTime() const { return m_fade; }

@@ -9,11 +9,14 @@
 // holds its own blocks through m_bricks; the play layer holds every sprite it shows.
 #include "play/GorvelBoard.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/Actions.h"
+#include "platform/Director.h"
 #include "platform/Label.h"
 #include "platform/Sprite.h"
 #include "play/Brick.h"
@@ -119,15 +122,21 @@ bool GorvelBoard::isValid(int row, int column) {
 }
 
 // One more than the highest occupied row below rowCount in the columns; 0 when all empty.
+// Searched from the top down: the first row found is the answer. The game asks every frame,
+// mostly of empty rows, so a row is read whole rather than stopping at its first block.
 int GorvelBoard::checkMaxY(int firstColumn, int lastColumn, int rowCount) {
-    int height = 0;
-    for (int r = 0; r < rowCount && r < kRows; ++r)
-        for (int c = firstColumn; c <= lastColumn; ++c)
-            if (c >= 0 && c < kColumns && m_cells[r][c]) {
-                height = r + 1;
-                break;
-            }
-    return height;
+    const int first = std::max(firstColumn, 0), last = std::min(lastColumn, kColumns - 1);
+    const bool wholeRows = first == 0 && last == kColumns - 1;
+    for (int r = std::min(rowCount, int(kRows)) - 1; r >= 0; --r) {
+        uintptr_t any = 0;
+        if (wholeRows) {
+            for (int c = 0; c < kColumns; ++c) any |= reinterpret_cast<uintptr_t>(m_cells[r][c]);
+        } else {
+            for (int c = first; c <= last; ++c) any |= reinterpret_cast<uintptr_t>(m_cells[r][c]);
+        }
+        if (any) return r + 1;
+    }
+    return 0;
 }
 
 // Puts a block into a cell, taking the grid's reference. A block it replaces is no longer in
@@ -177,9 +186,9 @@ bool GorvelBoard::isScored(int row) {
 
 // The row is full and every block of it has finished blinking.
 bool GorvelBoard::isDetroyed(int row) {
-    if (!isScored(row)) return false;
+    if (row < 0 || row >= kRows) return false;
     for (int c = 0; c < kColumns; ++c)
-        if (!m_cells[row][c]->m_destroyed) return false;
+        if (!m_cells[row][c] || !m_cells[row][c]->m_destroyed) return false;
     return true;
 }
 
@@ -219,10 +228,12 @@ void GorvelBoard::addBrickObject(BrickObject* piece) {
         layer->m_fastDrop = false;
     }
 
+    // The white flash over each landed block is only a picture, gone by itself in 0.35 s.
+    const bool flashes = layer && Director::getInstance()->framesDrawn();
     int lowest = 20, highest = 0;
     for (Brick* brick : piece->m_bricks) {
         int column = int(brick->m_cell.x), row = int(brick->m_cell.y);
-        if (layer) {
+        if (flashes) {
             Sprite* flash = Sprite::create("gfx/WhiteStroke.png");
             flash->setPosition(brick->getPosition());
             flash->setOpacity(200);
@@ -313,7 +324,9 @@ void GorvelBoard::update(float dt) {
     GamePlayLayer* layer = GamePlayLayer::gamePlayLayer;
     float interval = layer ? layer->m_gravityInterval : 0.8f;
     if (m_piece) {
-        if (OptionLayer::getInstance()->m_forecast) m_piece->showGlowBrick();
+        // The landing guide is only a picture: frames no one sees go without it.
+        if (OptionLayer::getInstance()->m_forecast && Director::getInstance()->framesDrawn())
+            m_piece->showGlowBrick();
         m_piece->showStreak();
         if (layer) layer->moveBrickByControl(dt);
         if (m_piece && m_fallTimer > interval && !m_piece->m_landed) m_piece->update(dt);

@@ -415,26 +415,27 @@ std::string validate(const Replay& rp) {
     uint32_t frame = 0;
     for (size_t i = 0; i < rp.inputs.size(); ++i) {
         const Input& in = rp.inputs[i];
-        const std::string which = "replay input " + number(i);
-        if (in.frame < frame) return which + " is out of order (frame " + number(in.frame) + " after " + number(frame) + ")";
+        const auto which = [i] { return "replay input " + number(i); };  // made only for a refusal
+        if (in.frame < frame)
+            return which() + " is out of order (frame " + number(in.frame) + " after " + number(frame) + ")";
         frame = in.frame;
-        if (in.frame > rp.frames) return which + " lies past the last frame";
-        if (uint8_t(in.kind) >= kInputKindCount) return which + " is of no known kind";
+        if (in.frame > rp.frames) return which() + " lies past the last frame";
+        if (uint8_t(in.kind) >= kInputKindCount) return which() + " is of no known kind";
         if (isTouch(in.kind)) {
-            if (in.value < 0 || in.value >= kMaxFinger) return which + " names an impossible finger";
+            if (in.value < 0 || in.value >= kMaxFinger) return which() + " names an impossible finger";
             if (!std::isfinite(in.x) || !std::isfinite(in.y) || in.x < kMinX || in.x > kMaxX || in.y < kMinY ||
                 in.y > kMaxY)
-                return which + " touches outside the screen";
+                return which() + " touches outside the screen";
             if (in.withPrevious && (i == 0 || rp.inputs[i - 1].kind != in.kind || rp.inputs[i - 1].frame != in.frame))
-                return which + " joins a touch of another kind or frame";
+                return which() + " joins a touch of another kind or frame";
         } else if (in.withPrevious) {
-            return which + " joins a touch but is none";
+            return which() + " joins a touch but is none";
         } else if (in.kind == InputKind::KeyPressed || in.kind == InputKind::KeyReleased) {
-            if (in.value < 0 || in.value >= kKeyCount) return which + " names no key";
+            if (in.value < 0 || in.value >= kKeyCount) return which() + " names no key";
         } else if (in.kind == InputKind::Options) {
-            if (in.value < 0 || in.value > kAllSwitches) return which + " sets unknown option switches";
+            if (in.value < 0 || in.value > kAllSwitches) return which() + " sets unknown option switches";
         } else if (in.value != 0) {
-            return which + " carries a value it cannot have";
+            return which() + " carries a value it cannot have";
         }
     }
     return {};

@@ -56,6 +56,8 @@ Verdict verify(const Replay& replay) {
     setLayout(replay);
     Renderer* renderer = director->getRenderer();
     director->setRenderer(nullptr);
+    const bool drawn = director->framesDrawn();
+    director->setFramesDrawn(false);               // no picture of these frames is ever made
     if (!director->isAnimating()) director->startAnimation();
     const int steps = director->getStepsPerFrame();
     director->setStepsPerFrame(1);
@@ -66,6 +68,7 @@ Verdict verify(const Replay& replay) {
         v.why = why;
         director->setRenderer(renderer);
         director->setStepsPerFrame(steps);
+        director->setFramesDrawn(drawn);
         return v;
     }
     if (director->getRunningScene()) director->replaceScene(scene);
@@ -92,6 +95,7 @@ Verdict verify(const Replay& replay) {
     director->mainLoop(0);
     director->setRenderer(renderer);
     director->setStepsPerFrame(steps);
+    director->setFramesDrawn(drawn);
     return v;
 }
 

@@ -1,8 +1,10 @@
 // Verifying a replay in this process, the verdict's wire form, and the worker's loop.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "replay/Replay.h"
@@ -109,6 +111,17 @@ uint32_t getLength(const char* p) {
 }  // namespace
 
 int runVerifyWorker(int in, int out) {
+    // The game prints lines of its own to standard output; when that is the pipe to the
+    // server they would run into the answers. The answers keep a descriptor of their own and
+    // the game's lines go nowhere.
+    if (out == STDOUT_FILENO) {
+        std::fflush(stdout);
+        out = ::dup(STDOUT_FILENO);
+        if (out < 0) return 2;
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0) return 2;
+        ::close(nowhere);
+    }
     for (;;) {
         char head[4];
         if (!readAll(in, head, 4)) return 0;  // the server closed the pipe: it is done with us

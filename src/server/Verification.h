@@ -59,13 +59,17 @@ private:
 };
 
 // The worker's side: reads replays from `in` and writes verdicts to `out` until `in` closes.
-// Each message is its length (4 bytes, little-endian) and its bytes.
+// Each message is its length (4 bytes, little-endian) and its bytes. When `out` is standard
+// output, the game's own console lines are sent to /dev/null so that they never mix with the
+// answers.
 int runVerifyWorker(int in, int out);
 
 class WorkerPool : public Verifier {
 public:
     struct Settings {
-        std::string executable;  // started as `executable --verify-worker`
+        // Started as `executable --verify-worker --data-dir DIR`: DIR is a folder of the
+        // worker's own for the game's settings store, made before and removed after it.
+        std::string executable;
         int workers = 4;
         int queue = 16;                              // replays waiting beyond those being played
         std::chrono::milliseconds timeout{10000};  // a worker that takes longer is killed

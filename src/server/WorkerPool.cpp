@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 
 #include "replay/Replay.h"
@@ -26,6 +28,7 @@ struct WorkerPool::Job {
 struct WorkerPool::Worker {
     pid_t pid = -1;
     int toWorker = -1, fromWorker = -1;
+    std::string dataDir;  // the worker's settings store lives here; removed with the worker
 };
 
 namespace {
@@ -77,6 +80,23 @@ bool receiveAll(int fd, char* p, size_t n, Clock::time_point deadline) {
     return true;
 }
 
+// A worker's own folder for the game's settings store: the server's user's own game store is
+// none of the workers' business, and workers sharing one store file would wait on each
+// other's locks.
+std::string makeDataDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorrin-worker-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+void removeDataDir(std::string& dir) {
+    if (dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    dir.clear();
+}
+
 Checked refused(const std::string& reason) {
     Checked c;
     c.reason = reason;
@@ -105,6 +125,7 @@ WorkerPool::~WorkerPool() {
         closeFd(w->toWorker);  // the worker reads the end of its input and leaves
         closeFd(w->fromWorker);
         if (w->pid > 0) ::waitpid(w->pid, nullptr, 0);
+        removeDataDir(w->dataDir);
     }
 }
 
@@ -145,20 +166,29 @@ void WorkerPool::serve(Worker& w) {
 
 namespace {
 
-bool start(WorkerPool::Settings& s, pid_t& pid, int& toWorker, int& fromWorker) {
+bool start(WorkerPool::Settings& s, pid_t& pid, int& toWorker, int& fromWorker, std::string& dataDir) {
+    dataDir = makeDataDir();
+    if (dataDir.empty()) {
+        std::fprintf(stderr, "quorrin-server: cannot make a folder for a verification worker\n");
+        return false;
+    }
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return false;
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        removeDataDir(dataDir);
+        return false;
+    }
     if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]);
         ::close(in[1]);
+        removeDataDir(dataDir);
         return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string flag = "--verify-worker";
-    char* argv[] = {s.executable.data(), flag.data(), nullptr};
+    std::string flag = "--verify-worker", dirFlag = "--data-dir";
+    char* argv[] = {s.executable.data(), flag.data(), dirFlag.data(), dataDir.data(), nullptr};
     int rc = ::posix_spawn(&pid, s.executable.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
@@ -166,6 +196,7 @@ bool start(WorkerPool::Settings& s, pid_t& pid, int& toWorker, int& fromWorker) 
     if (rc != 0) {
         ::close(in[1]);
         ::close(out[0]);
+        removeDataDir(dataDir);
         std::fprintf(stderr, "quorrin-server: cannot start a verification worker (%s)\n", s.executable.c_str());
         return false;
     }
@@ -178,7 +209,7 @@ bool start(WorkerPool::Settings& s, pid_t& pid, int& toWorker, int& fromWorker) 
 
 Checked WorkerPool::run(Worker& w, const std::string& replay) {
     if (replay.size() > replay::kMaxBytes) return refused("the replay is larger than 1 MB");
-    if (w.pid <= 0 && !start(m_settings, w.pid, w.toWorker, w.fromWorker)) {
+    if (w.pid <= 0 && !start(m_settings, w.pid, w.toWorker, w.fromWorker, w.dataDir)) {
         Checked c = refused("the server cannot verify replays now");
         c.unavailable = true;
         return c;
@@ -210,6 +241,7 @@ Checked WorkerPool::run(Worker& w, const std::string& replay) {
     w.pid = -1;
     closeFd(w.toWorker);
     closeFd(w.fromWorker);
+    removeDataDir(w.dataDir);
     std::fprintf(stderr, "quorrin-server: a verification worker %s and was started again\n",
                  late ? "ran out of time" : "failed");
     return refused(late ? "the replay took too long to verify" : "the replay could not be verified");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/UserDefault.h"
 #include "server/Api.h"
 #include "server/HttpServer.h"
 #include "server/ServerOptions.h"
@@ -25,8 +26,11 @@ std::string ownExecutable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--verify-worker") {
-        // A worker plays games without a screen or a sound card.
+    if (argc >= 2 && std::string(argv[1]) == "--verify-worker") {
+        // A worker plays games without a screen or a sound card, with a settings store in the
+        // folder the server made for it.
+        if (argc == 4 && std::string(argv[2]) == "--data-dir") stage::UserDefault::setDataDir(argv[3]);
+        else if (argc != 2) return 2;
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         return server::runVerifyWorker(0, 1);

@@ -79,6 +79,39 @@ TEST_F(LabelTest, RendersOnlyWhenTheTextChanges) {
     EXPECT_EQ(label->getRenderCount(), 3u);
 }
 
+// Frames that are never drawn (a replay being checked) leave a one-line label's picture to
+// its first draw; its size is the one its picture has, as layout and hit boxes read it.
+TEST_F(LabelTest, ALabelNoFrameShowsYetHasTheSizeOfItsPictureAndIsRenderedWhenDrawn) {
+    struct Case {
+        const char* text;
+        float size;
+    } cases[] = {{"0", 38},     {"10195", 38},   {"Speed: 19", 32}, {"00:20", 36},
+                 {"Wg jy", 24}, {"  spaced ", 30}, {"Try to earn a highscore", 32}};
+    struct Drawn {
+        ~Drawn() { Director::getInstance()->setFramesDrawn(true); }
+    } putBack;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Label* shown = Label::create(c.text, kFont, c.size);
+        Director::getInstance()->setFramesDrawn(false);
+        Label* unseen = Label::create("1", kFont, c.size);
+        unseen->setString(c.text);
+        EXPECT_EQ(unseen->getRenderCount(), 0u);
+        EXPECT_EQ(unseen->getContentSize(), shown->getContentSize());
+        Label* lines = Label::create(std::string(c.text) + "\nI", kFont, c.size);
+        EXPECT_EQ(lines->getRenderCount(), 1u) << "several lines are rendered at once";
+        Director::getInstance()->setFramesDrawn(true);
+
+        m_root->addChild(unseen);
+        unseen->setPosition(100, 150);
+        drawFrame();
+        EXPECT_EQ(unseen->getRenderCount(), 1u);
+        EXPECT_EQ(unseen->getContentSize(), shown->getContentSize());
+        EXPECT_GT(inkOf(unseen).count, 0);
+        unseen->removeFromParentAndCleanup(true);
+    }
+}
+
 TEST_F(LabelTest, ShowsTheTextInItsColourInsideItsBox) {
     Label* label = Label::create("Quorrin 88", kFont, 32);
     ASSERT_FALSE(label->isEmptyPicture());

@@ -37,6 +37,18 @@ TEST_F(StreakTest, RecordsMovesLongerThanTheMinimumSegmentAndForgetsOldPoints) {
     EXPECT_EQ(streak->getColor(), Color3B::RED);
 }
 
+TEST_F(StreakTest, KeepsNoPointsWhileNoFrameIsDrawn) {
+    MotionStreak* streak = MotionStreak::create(0.5f, 10, 8, Color3B::RED, "");
+    streak->update(0);
+    Director::getInstance()->setFramesDrawn(false);
+    streak->setPosition(40, 0);
+    streak->update(0.1f);
+    EXPECT_EQ(streak->getPointCount(), 0u);
+    Director::getInstance()->setFramesDrawn(true);
+    streak->update(0.1f);
+    EXPECT_EQ(streak->getPointCount(), 1u) << "recording again from where it stands";
+}
+
 TEST_F(StreakTest, UpdatesItselfOnceInTheRunningScene) {
     Director* director = Director::getInstance();
     Scene* scene = Scene::create();

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
 
+#include "GenuineReplays.h"
 #include "server/Verification.h"
 
 namespace {
@@ -111,6 +114,99 @@ TEST_F(WorkerPoolTest, TheRealWorkersAnswerManyThreadsAtOnce) {
         EXPECT_FALSE(v->reason.empty()) << "the rules' reason";
     }
     EXPECT_EQ(pool.verify(std::string(1024 * 1024 + 1, 'x'))->reason, "the replay is larger than 1 MB");
+}
+
+// An environment variable set for one test and put back after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) setenv(m_name, m_old->c_str(), 1);
+        else unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+std::vector<std::string> workerFolders(const std::string& in) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(in))
+        if (e.path().filename().string().rfind("quorrin-worker-", 0) == 0) found.push_back(e.path().string());
+    return found;
+}
+
+// The game prints lines of its own ("isn't valid" at every landing); they must never reach
+// the pipe the answers go down, even when the worker flushes them on its way out.
+TEST_F(WorkerPoolTest, ARealWorkerSendsNothingButItsAnswers) {
+    servertest::Played game = servertest::playGame("classic", 5, 60);
+    ASSERT_FALSE(game.bytes.empty());
+    const std::string in = m_folder + "/in", out = m_folder + "/out";
+    {
+        std::ofstream file(in, std::ios::binary);
+        for (int i = 0; i < 2; ++i) {
+            const auto n = static_cast<uint32_t>(game.bytes.size());
+            const char head[4] = {char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff),
+                                  char(n >> 24)};
+            file.write(head, 4);
+            file << game.bytes;
+        }
+    }
+    const std::string worker = std::string("'") + QUORRIN_SERVER_EXECUTABLE + "'";
+    const std::string command =
+        worker + " --verify-worker --data-dir '" + m_folder + "' <'" + in + "' >'" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream file(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_LE(at + 4, bytes.size());
+        const uint32_t n = uint8_t(bytes[at]) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+        ASSERT_LE(at + 4 + n, bytes.size());
+        auto verdict = server::checkedFromJson(bytes.substr(at + 4, n));
+        ASSERT_TRUE(verdict);
+        EXPECT_TRUE(verdict->ok) << verdict->reason;
+        EXPECT_EQ(verdict->score, game.replay.score);
+        at += 4 + n;
+    }
+    EXPECT_EQ(bytes.substr(at), "") << "nothing after the answers";
+}
+
+// Each worker keeps the game's settings store in a folder the pool made for it and removes
+// with it; the server's user's own game store is not opened.
+TEST_F(WorkerPoolTest, EachRealWorkerHasAStoreOfItsOwnThatGoesWithIt) {
+    servertest::Played game = servertest::playGame("classic", 6, 20);
+    ASSERT_FALSE(game.bytes.empty());
+    const std::string tmp = m_folder + "/tmp", home = m_folder + "/home";
+    std::filesystem::create_directories(tmp);
+    std::filesystem::create_directories(home);
+    ScopedEnv tmpDir("TMPDIR", tmp), dataHome("XDG_DATA_HOME", home), homeDir("HOME", home);
+    {
+        server::WorkerPool pool(settings(QUORRIN_SERVER_EXECUTABLE, 2, 4, 20000));
+        std::vector<std::future<std::optional<server::Checked>>> answers;
+        for (int i = 0; i < 4; ++i)
+            answers.push_back(std::async(std::launch::async, [&] { return pool.verify(game.bytes); }));
+        for (auto& a : answers) {
+            auto v = a.get();
+            ASSERT_TRUE(v);
+            EXPECT_TRUE(v->ok) << v->reason;
+            EXPECT_EQ(v->score, game.replay.score);
+        }
+        const auto folders = workerFolders(tmp);
+        EXPECT_GE(folders.size(), 1u);
+        EXPECT_LE(folders.size(), 2u) << "one folder a worker started";
+        for (const auto& f : folders) EXPECT_TRUE(std::filesystem::exists(f + "/settings.db")) << f;
+    }
+    EXPECT_TRUE(workerFolders(tmp).empty()) << "removed with the workers";
+    EXPECT_TRUE(std::filesystem::is_empty(home)) << "the user's own store is left alone";
 }
 
 }  // namespace

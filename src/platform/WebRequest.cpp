@@ -1,5 +1,6 @@
 // The requests in flight and the answers waiting for the game's thread; what sends them is the
-// host's: WebRequestNative.cpp (a thread and cpp-httplib) or WebRequestBrowser.cpp (fetch).
+// host's: WebRequestNative.cpp (a thread and cpp-httplib, in a library loaded when first
+// needed) or WebRequestBrowser.cpp (fetch).
 #include "platform/WebRequest.h"
 
 #include <map>

@@ -1,117 +1,101 @@
-// The desktop's requests: one thread sends them in turn through cpp-httplib's client, with a
-// time limit on connecting and on each read and write, and hands each answer over as it comes.
+// The desktop's requests go through the web client library (webclient/WebClient.h), loaded
+// the first time one is sent: from beside the running program (the build tree), else from
+// where the game is installed. Without it every request is answered at once with status 0 and
+// the reason, said once on the console; the game plays on as with no server.
 #ifndef __EMSCRIPTEN__
 
-#include <httplib.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <condition_variable>
-#include <deque>
+#include <climits>
+#include <cstdio>
 #include <mutex>
-#include <thread>
+#include <string>
 
 #include "platform/WebRequestTransport.h"
+#include "platform/webclient/WebClient.h"
 
 namespace stage::webtransport {
 
 namespace {
 
-struct Sender {
+struct Library {
     std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::pair<unsigned, WebRequestParams>> queue;
-    httplib::Client* current = nullptr;            // under way; stop() cuts it short
-    bool stopping = false;
-    std::thread thread;
+    bool tried = false;
+    const webclient::Calls* calls = nullptr;       // null: not loaded
+    std::string error;                             // why not
 };
 
-Sender& sender() {
-    static auto* s = new Sender();
-    return *s;
+Library& library() {
+    static auto* l = new Library();                // answers may come while the process ends
+    return *l;
 }
 
-int retryAfterOf(const httplib::Response& r) {
-    const std::string text = r.get_header_value("Retry-After");
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
-    return std::stoi(text);
+std::string besideProgram() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return std::string();
+    path[n] = '\0';
+    std::string dir(path);
+    return dir.substr(0, dir.rfind('/') + 1) + webclient::kFileName;
 }
 
-WebAnswer carry(const WebRequestParams& request, Sender& s) {
-    WebAnswer answer;
-    std::string origin, path;
-    if (!WebRequest::splitUrl(request.url, origin, path)) {
-        answer.error = "not a web address: " + request.url;
-        return answer;
-    }
-    httplib::Client client(origin);
-    client.set_connection_timeout(WebRequest::kConnectSeconds, 0);
-    client.set_read_timeout(WebRequest::kReadWriteSeconds, 0);
-    client.set_write_timeout(WebRequest::kReadWriteSeconds, 0);
-    client.set_keep_alive(false);
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.stopping) {
-            answer.error = "stopped";
-            return answer;
+const webclient::Calls* load(std::string& error) {
+    static const webclient::Hooks hooks{answered, WebRequest::splitUrl};
+    std::string reasons;
+    for (const std::string& path : {besideProgram(), std::string(QUORRIN_WEB_CLIENT_INSTALLED)}) {
+        if (path.empty()) continue;
+        if (access(path.c_str(), F_OK) != 0) continue;
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            reasons += (reasons.empty() ? "" : "; ") + std::string(why ? why : path.c_str());
+            continue;
         }
-        s.current = &client;
+        using Entry = const webclient::Calls* (*)(int, const webclient::Hooks*);
+        auto entry = reinterpret_cast<Entry>(dlsym(handle, "quorrin_web_client"));
+        const webclient::Calls* calls = entry ? entry(webclient::kVersion, &hooks) : nullptr;
+        if (calls) return calls;                   // kept loaded for the life of the process
+        reasons += (reasons.empty() ? "" : "; ") + path + " is not this build's web client";
+        dlclose(handle);
     }
-    httplib::Headers headers(request.headers.begin(), request.headers.end());
-    httplib::Result result = request.method == "POST"
-                                 ? client.Post(path, headers, request.body, request.contentType)
-                                 : client.Get(path, headers);
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.current = nullptr;
-    }
-    if (!result) {
-        answer.error = httplib::to_string(result.error());
-        return answer;
-    }
-    answer.status = result->status;
-    answer.body = result->body;
-    answer.retryAfter = retryAfterOf(*result);
-    return answer;
+    error = "no web requests: " + (reasons.empty() ? std::string(webclient::kFileName) + " not found" : reasons);
+    return nullptr;
 }
 
-void sendLoop() {
-    Sender& s = sender();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    for (;;) {
-        s.wake.wait(lock, [&s] { return s.stopping || !s.queue.empty(); });
-        if (s.stopping) return;
-        auto [number, request] = std::move(s.queue.front());
-        s.queue.pop_front();
-        lock.unlock();
-        WebAnswer answer = carry(request, s);
-        answered(number, std::move(answer));
-        lock.lock();
+const webclient::Calls* client(std::string& error) {
+    Library& l = library();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    if (!l.tried) {
+        l.tried = true;
+        l.calls = load(l.error);
+        if (!l.calls) std::fprintf(stderr, "stage: %s\n", l.error.c_str());
     }
+    error = l.error;
+    return l.calls;
 }
 
 }  // namespace
 
 void start(unsigned number, WebRequestParams request) {
-    Sender& s = sender();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.queue.emplace_back(number, std::move(request));
-    if (!s.thread.joinable()) s.thread = std::thread(sendLoop);
-    s.wake.notify_one();
+    std::string error;
+    if (const webclient::Calls* calls = client(error)) {
+        calls->start(number, std::move(request));
+        return;
+    }
+    WebAnswer answer;
+    answer.error = error;
+    answered(number, std::move(answer));           // handed out in a later frame, as any answer
 }
 
 void stop() {
-    Sender& s = sender();
-    std::thread thread;
+    Library& l = library();
+    const webclient::Calls* calls;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.stopping = true;
-        s.queue.clear();
-        if (s.current) s.current->stop();
-        thread.swap(s.thread);
+        std::lock_guard<std::mutex> lock(l.mutex);
+        calls = l.calls;
     }
-    s.wake.notify_all();
-    if (thread.joinable()) thread.join();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.stopping = false;
+    if (calls) calls->stop();
 }
 
 }  // namespace stage::webtransport

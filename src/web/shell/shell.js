@@ -378,6 +378,20 @@
   });
 
   window.quorrinDownloads = startDownloads();
+  // The browser's audio context is the slowest part of opening the sound (tens of milliseconds
+  // on a slow phone): made now, while the page only waits for its files, it costs no frame
+  // later. It stays suspended (nothing sounds) until the first touch opens the game's sound,
+  // which takes this one instead of making its own.
+  setTimeout(function () {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    var sdl = Module.SDL2 = Module.SDL2 || {};
+    if (!Context || sdl.audioContext) return;
+    try {
+      sdl.audioContext = new Context();
+    } catch (err) {
+      console.log('quorrin: the sound waits for the first touch (' + (err && err.message || err) + ')');
+    }
+  }, 0);
   var script = document.createElement('script');
   script.src = 'quorrin.js';
   script.onload = function () { count('quorrin.js', FILE_SIZES['quorrin.js'] || 0); };

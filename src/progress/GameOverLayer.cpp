@@ -66,6 +66,11 @@ void GameOverLayer::destroyInstance() {
     stage::releaseSingleInstance(m_sInstance);
 }
 
+bool GameOverLayer::showsMissionComplete() const {
+    const Node* complete = m_panel ? m_panel->getChildByTag(kMissionComplete) : nullptr;
+    return complete && complete->isVisible();
+}
+
 GameOverLayer* GameOverLayer::create() { return stage::autoreleaseIfInit(new GameOverLayer()); }
 
 bool GameOverLayer::init() { return LayerColor::initWithColor(Color4B(0, 0, 0, 0)); }

@@ -14,6 +14,8 @@ public:
 
     void initGameOver();
     void reset(int won);
+    // The results say the level was won (the mission-complete title shows).
+    bool showsMissionComplete() const;
     void animationIn();
     void exit();
     void replayFunc();

@@ -23,7 +23,6 @@ namespace replay {
 namespace {
 
 const char* const kHelpFirstShowKey = "sd_vantreolite_data_help_firstshow";
-constexpr int kMissionCompleteTag = 9;             // the results panel's "complete" title
 
 struct Playback {
     bool active = false;
@@ -78,11 +77,7 @@ void end(End how, const GamePlayLayer* layer) {
     }
 }
 
-bool wonNow() {
-    GameOverLayer* results = GameOverLayer::getInstance();
-    Node* complete = results->m_panel ? results->m_panel->getChildByTag(kMissionCompleteTag) : nullptr;
-    return complete && complete->isVisible();
-}
+bool wonNow() { return GameOverLayer::getInstance()->showsMissionComplete(); }
 
 // Hands over the input at s_play.next (and the touches handed over with it).
 void deliver(GamePlayLayer* layer, bool& still) {

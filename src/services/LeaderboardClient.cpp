@@ -11,6 +11,7 @@
 #include "platform/Director.h"
 #include "platform/StoreTable.h"
 #include "platform/WebRequest.h"
+#include "progress/GameOverLayer.h"
 #include "replay/Recorder.h"
 #include "replay/ReplayKeeper.h"
 
@@ -269,6 +270,8 @@ void LeaderboardClient::probe() {
 
 void LeaderboardClient::gameFinished(const replay::Replay& game) {
     if (!configured() || game.end != replay::End::Over || game.score <= 0) return;
+    // An Adventure level scores only when it is won: a lost one would only come back refused.
+    if (game.mode == 3 && !GameOverLayer::getInstance()->showsMissionComplete()) return;
     load();
     std::vector<uint8_t> file = replay::encode(game);
     if (file.size() > replay::kMaxBytes) return;

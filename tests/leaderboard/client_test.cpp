@@ -10,6 +10,7 @@
 #include "LeaderboardFixture.h"
 #include "platform/StoreTable.h"
 #include "platform/UserDefault.h"
+#include "progress/GameOverLayer.h"
 #include "server/Limits.h"
 
 using lbtest::finishedGame;
@@ -202,6 +203,21 @@ TEST_F(LeaderboardTest, games_that_did_not_end_by_themselves_or_scored_nothing_a
     client()->gameFinished(left);
     client()->gameFinished(nothing);
     EXPECT_TRUE(client()->submissions().empty());
+}
+
+TEST_F(LeaderboardTest, an_adventure_level_is_sent_only_when_the_results_say_it_was_won) {
+    replay::Replay level = finishedGame(3);
+    level.mode = 3;
+    level.world = 1;
+    level.level = 1;
+    ASSERT_TRUE(m_server->start());
+    launchWith(m_server->url());
+    GameOverLayer::getInstance()->reset(0);
+    client()->gameFinished(level);
+    EXPECT_TRUE(client()->submissions().empty()) << "a lost level would only come back refused";
+    GameOverLayer::getInstance()->reset(1);
+    client()->gameFinished(level);
+    EXPECT_EQ(client()->submissions().size(), 1u);
 }
 
 TEST_F(LeaderboardTest, without_a_server_nothing_is_kept_or_asked) {

@@ -14,7 +14,7 @@ const std::string* ApiRequest::header(const std::string& lowerName) const {
 ApiResponse jsonReason(int status, const std::string& reason) {
     ApiResponse r;
     r.status = status;
-    r.body = nlohmann::json{{"reason", reason}}.dump();
+    r.body = nlohmann::json{{"reason", reason}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -50,6 +51,8 @@ double sinceStart() {
 void startupMark(const char* what) {
     static const char* const file = std::getenv("QUORRIN_STARTUP_TRACE");
     if (!file || !*file) return;
+    static std::mutex mutex;                       // the first screen is made on a thread of its own
+    std::lock_guard<std::mutex> lock(mutex);
     static std::set<std::string> done;
     if (!done.insert(what).second) return;
     const double t = sinceStart();

@@ -8,7 +8,7 @@
 
 namespace desktop {
 
-// Records `what` once: later marks of the same name are ignored.
+// Records `what` once: later marks of the same name are ignored. Any thread may mark.
 void startupMark(const char* what);
 
 // When QUORRIN_FRAME_TRACE names a file, one line per drawn frame: the seconds of a monotonic

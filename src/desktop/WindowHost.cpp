@@ -3,14 +3,18 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop/AudioLog.h"
 #include "desktop/ReplayFiles.h"
@@ -23,6 +27,7 @@
 #include "platform/Director.h"
 #include "platform/GLView.h"
 #include "platform/Renderer.h"
+#include "platform/Texture2D.h"
 #include "platform/TextInput.h"
 #include "platform/TouchDispatcher.h"
 #include "platform/UserDefault.h"
@@ -74,7 +79,110 @@ bool placeIsVisible(int x, int y, int w, int h) {
 
 stage::KeypadDispatcher* keypad() { return stage::Director::getInstance()->getKeypadDispatcher(); }
 
+// --size wins; else the size of the last session; else the default.
+void windowSize(const host::Options& options, stage::UserDefault* store, int& w, int& h) {
+    w = host::kDefaultWindowWidth;
+    h = host::kDefaultWindowHeight;
+    if (options.width && options.height) {
+        w = options.width;
+        h = options.height;
+        return;
+    }
+    const int sw = store->getIntegerForKey(kWindowWidthKey, 0);
+    const int sh = store->getIntegerForKey(kWindowHeightKey, 0);
+    auto fits = [](int side) { return side >= host::kMinFrameSide && side <= host::kMaxFrameSide; };
+    if (fits(sw) && fits(sh)) {
+        w = sw;
+        h = sh;
+    }
+}
+
 }  // namespace
+
+// ---- the first screen, made beside the window ---------------------------------------------
+
+// While SDL connects to the display and makes the window (some tens of milliseconds, most of
+// them waiting), a thread of its own opens the store, launches the game at the window's size
+// and reads the pictures of the title's first frame into memory. Only the game and files are
+// touched there, never SDL's video or sound. The window waits for the store where it reads
+// its last size and place, and for the rest before the first frame.
+// A later window in the same process (tests) finds the game launched: there only the size is
+// chosen ahead, and the game is told of its new graphics context once the window is made.
+class FirstScreen {
+public:
+    explicit FirstScreen(const host::Options& options)
+        : m_launch(!stage::Director::getInstance()->getOpenGLView()) {
+        m_thread = std::thread([this, &options] { make(options); });
+    }
+    bool launched() const { return m_launch; }
+    ~FirstScreen() { finish(); }
+
+    // The store is open and the window's size chosen (the size the game is launched at).
+    void waitForSize(int& w, int& h) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_sized; });
+        w = m_width;
+        h = m_height;
+    }
+    // Waits for the rest; the pictures read go to the renderer (those not read are read as
+    // usual when first drawn).
+    void finish(stage::Renderer* renderer = nullptr) {
+        if (m_thread.joinable()) m_thread.join();
+        for (size_t i = 0; i < m_pictures.size(); ++i) {
+            if (renderer) m_pictures[i]->uploadPixels(*renderer, m_pixels[i]);
+            else stage::Texture2D::freePixels(m_pixels[i]);
+            m_pictures[i]->release();
+        }
+        m_pictures.clear();
+        m_pixels.clear();
+    }
+
+private:
+    void make(const host::Options& options) {
+        int w, h;
+        windowSize(options, stage::UserDefault::getInstance(), w, h);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_width = w;
+            m_height = h;
+            m_sized = true;
+        }
+        m_changed.notify_all();
+        startupMark("store-open");
+        if (!m_launch) return;
+        appInit(w, h);
+        startupMark("app-init");
+        if (stage::Scene* scene = stage::Director::getInstance()->getRunningScene()) {
+            m_pictures = stage::Renderer::picturesToRead(*scene);
+            m_pixels.assign(m_pictures.size(), nullptr);
+            readPictures();
+        }
+        startupMark("pictures-read");
+        SDL_TLSCleanup();                          // SDL's error text of this thread
+    }
+
+    // Side by side, as a frame reads its new pictures.
+    void readPictures() {
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next++) < m_pictures.size();) m_pixels[i] = m_pictures[i]->readPixels();
+            SDL_TLSCleanup();
+        };
+        std::vector<std::thread> helpers;
+        for (size_t i = 1; i < std::min<size_t>(m_pictures.size(), 3); ++i) helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers) t.join();
+    }
+
+    const bool m_launch;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_sized = false;
+    int m_width = 0, m_height = 0;
+    std::vector<stage::Texture2D*> m_pictures;     // retained
+    std::vector<void*> m_pixels;                   // each one's pixels, or null
+};
 
 WindowHost::WindowHost(const host::Options& options) : m_options(options) {}
 
@@ -90,8 +198,7 @@ WindowHost::~WindowHost() {
     if (m_videoStarted) SDL_Quit();   // also lets go of the desktop bus and the video driver
 }
 
-bool WindowHost::createWindow() {
-    startupMark("main");
+bool WindowHost::createWindow(FirstScreen& first) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         noDisplay("no display found");
         return false;
@@ -107,26 +214,18 @@ bool WindowHost::createWindow() {
         return false;
     }
 
-    // --size wins; else the size and place of the last session; else the default, centred.
-    stage::UserDefault* store = stage::UserDefault::getInstance();
-    int w = host::kDefaultWindowWidth, h = host::kDefaultWindowHeight;
+    // The size the game was launched at; the place of the last session while a display still
+    // shows it, else centred.
+    int w, h;
+    first.waitForSize(w, h);
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (m_options.width && m_options.height) {
-        w = m_options.width;
-        h = m_options.height;
-    } else {
-        const int sw = store->getIntegerForKey(kWindowWidthKey, 0);
-        const int sh = store->getIntegerForKey(kWindowHeightKey, 0);
-        auto fits = [](int side) { return side >= host::kMinFrameSide && side <= host::kMaxFrameSide; };
-        if (fits(sw) && fits(sh)) {
-            w = sw;
-            h = sh;
-            const int sx = store->getIntegerForKey(kWindowXKey, kUnset);
-            const int sy = store->getIntegerForKey(kWindowYKey, kUnset);
-            if (sx != kUnset && sy != kUnset && placeIsVisible(sx, sy, w, h)) {
-                x = sx;
-                y = sy;
-            }
+    if (!(m_options.width && m_options.height)) {
+        stage::UserDefault* store = stage::UserDefault::getInstance();
+        const int sx = store->getIntegerForKey(kWindowXKey, kUnset);
+        const int sy = store->getIntegerForKey(kWindowYKey, kUnset);
+        if (sx != kUnset && sy != kUnset && placeIsVisible(sx, sy, w, h)) {
+            x = sx;
+            y = sy;
         }
     }
     m_window = SDL_CreateWindow("Quorrin", x, y, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -149,14 +248,23 @@ bool WindowHost::createWindow() {
 }
 
 bool WindowHost::open() {
-    if (!createWindow()) return false;
+    startupMark("main");
+    FirstScreen first(m_options);
+    if (!createWindow(first)) return false;
     startupMark("window-mapped");
-    stage::AudioEngine::getInstance()->openDevice();
-    startupMark("audio-open");
+    first.finish(m_renderer.get());
+    startupMark("first-screen");
+    // A window whose pixels are not its size in points (a display scaled up) has the same
+    // shape: the view takes the pixel size, the screens' layout stays.
     int w, h;
     pixelSize(w, h);
-    appInit(w, h);
-    startupMark("app-init");
+    if (first.launched()) {
+        const stage::Size launched = stage::GLView::getInstance()->getFrameSize();
+        if (float(w) != launched.width || float(h) != launched.height) resized();
+    }
+    stage::AudioEngine::getInstance()->openDevice();
+    startupMark("audio-open");
+    if (!first.launched()) appInit(w, h);
     stage::Director::getInstance()->setRenderer(m_renderer.get());
     // Controllers plugged in before the start arrive as "added" events too.
     return true;

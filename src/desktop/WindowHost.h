@@ -25,6 +25,8 @@ class Renderer;
 
 namespace desktop {
 
+class FirstScreen;
+
 // Settings-store keys of the window's place and size (the desktop's own keys).
 extern const char* const kWindowXKey;
 extern const char* const kWindowYKey;
@@ -56,7 +58,7 @@ public:
     SDL_Window* window() const { return m_window; }
 
 private:
-    bool createWindow();
+    bool createWindow(FirstScreen& first);
     void pixelSize(int& w, int& h) const;
     void resized();
     void rememberWindowed();

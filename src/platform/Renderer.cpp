@@ -238,7 +238,10 @@ RenderChoice chooseRenderPath(const char* forced, bool gpuDevice, const std::str
 
 const std::string& Renderer::lastWindowChoice() { return lastChoice(); }
 
-Renderer::Renderer() {
+Renderer::Renderer() : Renderer(true) {}
+
+Renderer::Renderer(bool listed) : m_listed(listed) {
+    if (!listed) return;
     m_nextLive = s_firstLive;
     s_firstLive = this;
 }
@@ -247,7 +250,7 @@ Renderer::~Renderer() {
     // A picture read ahead and not uploaded lets its pixels go: it is read again when drawn.
     Texture2D::freePixels(m_readPixels);
     if (m_readPicture) m_readPicture->release();
-    for (Renderer** link = &s_firstLive; *link; link = &(*link)->m_nextLive)
+    for (Renderer** link = &s_firstLive; m_listed && *link; link = &(*link)->m_nextLive)
         if (*link == this) {
             *link = m_nextLive;
             break;
@@ -696,7 +699,7 @@ void Renderer::endFrame() {
 
 void Renderer::drawTexture(Texture2D* texture, const Rect& rect, const AffineTransform& transform,
                            const Color3B& tint, uint8_t alpha, bool flipX, bool flipY) {
-    if (!texture || alpha == 0 || !m_renderer) return;
+    if (!texture || alpha == 0 || (!m_renderer && !m_readingAhead)) return;
     if (m_readingAhead) {
         if (texture->needsDecoding(*this)) m_toReadAhead.push_back(texture);
         return;
@@ -748,6 +751,19 @@ bool Renderer::readAhead(Node& tree, const AffineTransform& transform, uint8_t o
             return true;
         }
     return false;
+}
+
+std::vector<Texture2D*> Renderer::picturesToRead(Node& tree) {
+    Renderer finder(false);                        // no SDL renderer, no generation: draws nothing
+    finder.m_readingAhead = true;
+    tree.visit(finder, AffineTransform::identity(), 255);
+    std::vector<Texture2D*> pictures;
+    for (Texture2D* picture : finder.m_toReadAhead)
+        if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end()) {
+            picture->retain();
+            pictures.push_back(picture);
+        }
+    return pictures;
 }
 
 void Renderer::finishReadingAhead() {
@@ -1052,7 +1068,7 @@ void Renderer::executeFill(const Size& size, const AffineTransform& transform, c
 }
 
 void Renderer::drawTriangles(Texture2D* texture, const std::vector<StreakVertex>& vertices) {
-    if (!m_renderer || vertices.size() < 3) return;
+    if ((!m_renderer && !m_readingAhead) || vertices.size() < 3) return;
     if (m_readingAhead) {
         if (texture && texture->needsDecoding(*this)) m_toReadAhead.push_back(texture);
         return;
@@ -1115,7 +1131,17 @@ void* Renderer::createDeviceTexture(void* sdlSurface) {
     void* texture = createLockedTexture(surface->w, surface->h, pixels, pitch);
     if (!texture) return nullptr;
     bool filled = false;
-    if (!surface->format->palette && !SDL_HasColorKey(surface) && !SDL_MUSTLOCK(surface)) {
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_HasColorKey(surface) && !SDL_MUSTLOCK(surface)) {
+        // Opaque pictures, the commonest: the unused byte becomes full alpha, as SDL's own
+        // conversion makes it, several times faster than that (a whole background at start).
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* from =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+            auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+            for (int x = 0; x < surface->w; ++x) to[x] = from[x] | 0xFF000000u;
+        }
+        filled = true;
+    } else if (!surface->format->palette && !SDL_HasColorKey(surface) && !SDL_MUSTLOCK(surface)) {
         filled = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
                                    SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
     } else if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {

@@ -102,6 +102,12 @@ public:
     bool readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity);
     // Uploads what readAhead read and has not uploaded yet (called before the tree is drawn).
     void finishReadingAhead();
+    // The pictures a tree draws that no renderer has read yet, found by a visit that draws
+    // nothing and needs no window (its labels render their text, as readAhead's first visit
+    // does), so that a host can read them (Texture2D::readPixels) while it makes its window,
+    // and upload them to the window's renderer before its first frame. Runs on any thread
+    // while no renderer draws the tree; the pictures come retained.
+    static std::vector<Texture2D*> picturesToRead(Node& tree);
 
     // Device textures of this renderer from SDL_Surface pixels.
     void* createDeviceTexture(void* sdlSurface);
@@ -150,6 +156,7 @@ private:
         float xs[4] = {}, ys[4] = {};
     };
     Renderer();
+    explicit Renderer(bool listed);
     void record(Command& command);
     void execute(const Command& command);
     bool sameDrawing(const Command& a, const Command& b) const;
@@ -176,6 +183,7 @@ private:
     void flush();
     void settle();                                 // makes the frame's pending clear
     Renderer* m_nextLive = nullptr;                // the list of live renderers
+    bool m_listed = true;                          // in that list (picturesToRead's is not)
     void* m_window = nullptr;                      // SDL_Window*
     void* m_surface = nullptr;                     // SDL_Surface* of an off-screen renderer
     void* m_renderer = nullptr;                    // SDL_Renderer*

@@ -1,7 +1,10 @@
 // A scene change reads the new scene's pictures while the old one fades out, a step a frame
 // and never drawn before their time, so that the frame where the new scene first shows has little
-// left to read; Renderer::readAhead on its own draws nothing.
+// left to read; Renderer::readAhead on its own draws nothing. Before a window's renderer exists
+// a host finds the first screen's pictures with Renderer::picturesToRead and reads them itself.
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <string>
 #include <vector>
@@ -149,6 +152,75 @@ TEST_F(ReadAheadTest, a_renderer_gone_half_way_lets_the_read_pixels_go) {
     m_renderer.reset();
     EXPECT_EQ(m_sprites[0]->getTexture()->getReferenceCount(), before);
     scene->release();
+}
+
+// Found with no renderer at all, each picture once, retained, the hidden one left out, and the
+// label's text made; read and uploaded, they are drawn without being read again.
+TEST_F(ReadAheadTest, the_pictures_to_read_are_found_without_a_renderer_and_uploaded_whole) {
+    Scene* scene = pictureScene();
+    scene->retain();
+    ASSERT_EQ(m_sprites.size(), 3u);
+    Sprite* again = Sprite::create(m_files[0]);
+    scene->addChild(again);
+    const std::string hiddenFile = path("gfx/hidden.png");
+    render_test::writeSolid(hiddenFile, 10, 10, kOld);
+    Sprite* hidden = Sprite::create(hiddenFile);
+    hidden->setVisible(false);
+    scene->addChild(hidden);
+    Label* label = Label::create("READ", render_test::kFont, 30);
+    ASSERT_NE(label, nullptr);
+    scene->addChild(label);
+    Director::getInstance()->setRenderer(nullptr);
+    m_renderer.reset();
+
+    std::vector<unsigned> counts;
+    for (Sprite* s : m_sprites) counts.push_back(s->getTexture()->getReferenceCount());
+    std::vector<Texture2D*> pictures = Renderer::picturesToRead(*scene);
+    ASSERT_EQ(pictures.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pictures[size_t(i)], m_sprites[size_t(i)]->getTexture()) << "picture " << i;
+        EXPECT_EQ(pictures[size_t(i)]->getReferenceCount(), counts[size_t(i)] + 1) << "picture " << i;
+    }
+    EXPECT_GT(label->getContentSize().width, 0);
+    std::vector<void*> pixels;
+    for (Texture2D* p : pictures) pixels.push_back(p->readPixels());
+
+    setView(72, 128, 720, 1280);
+    Director::getInstance()->setRenderer(m_renderer.get());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        pictures[i]->uploadPixels(*m_renderer, pixels[i]);
+        pictures[i]->release();
+    }
+    EXPECT_EQ(unread(), 0);
+    Director::getInstance()->runWithScene(scene);
+    frames(1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
+        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+    }
+    scene->release();
+}
+
+// An opaque picture's unused fourth byte, whatever it holds, is drawn as full alpha.
+TEST_F(ReadAheadTest, an_opaque_picture_uploads_opaque_whatever_its_unused_byte) {
+    setView(200, 300, 200, 300);                   // a design point a pixel
+    for (const Uint32 unused : {0x00000000u, 0x12000000u, 0xFF000000u}) {
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGB888);
+        ASSERT_NE(picture, nullptr);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) + y * picture->pitch)[x] =
+                    unused | 0x0AC81Eu;
+        void* device = m_renderer->createDeviceTexture(picture);
+        SDL_FreeSurface(picture);
+        ASSERT_NE(device, nullptr);
+        m_renderer->beginFrame(Color4B(255, 255, 255, 255));
+        m_renderer->drawDeviceTexture(device, 4, 4, AffineTransform::identity(), Color3B(255, 255, 255), 255);
+        m_renderer->endFrame();
+        EXPECT_TRUE(near(m_renderer->readPixel(1, m_renderer->getHeight() - 2), Color4B(10, 200, 30, 255)))
+            << std::hex << unused;
+        m_renderer->destroyDeviceTexture(device);
+    }
 }
 
 }  // namespace

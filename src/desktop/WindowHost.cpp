@@ -262,8 +262,8 @@ bool WindowHost::open() {
         const stage::Size launched = stage::GLView::getInstance()->getFrameSize();
         if (float(w) != launched.width || float(h) != launched.height) resized();
     }
-    stage::AudioEngine::getInstance()->openDevice();
-    startupMark("audio-open");
+    // The sound device opens after the first frame, or at once for a sound asked before.
+    stage::AudioEngine::getInstance()->openDeviceLater();
     if (!first.launched()) appInit(w, h);
     stage::Director::getInstance()->setRenderer(m_renderer.get());
     // Controllers plugged in before the start arrive as "added" events too.
@@ -490,6 +490,8 @@ void WindowHost::frames(int n) {
         startupMark("first-frame");
         if (m_renderer && director->getRenderer() == m_renderer.get()) frameDrawn(m_renderer->lastFramePresented());
         if (!m_controllersStarted) {
+            stage::AudioEngine::getInstance()->openPendingDevice();
+            startupMark("audio-open");
             // Game controllers are a bonus: without them the keyboard and mouse still play.
             // Looked for once the first frame is up; those plugged in already arrive as
             // "added" events then.

@@ -42,8 +42,8 @@ public:
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    // Window, renderer, sound device and the game's launch; false (with a console line) when
-    // there is no display.
+    // Window, renderer and the game's launch; false (with a console line) when there is no
+    // display. The sound device opens after the first frame, or at the first sound before it.
     bool open();
     int run();                                     // open(), then frames until the end
     void handle(const SDL_Event& event);

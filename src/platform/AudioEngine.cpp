@@ -92,6 +92,7 @@ void AudioEngine::destroyInstance() {
 }
 
 bool AudioEngine::openDevice() {
+    m_openLater = false;
     if (m_device) return true;
     quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -126,6 +127,7 @@ bool AudioEngine::openDevice() {
 }
 
 void AudioEngine::closeDevice() {
+    m_openLater = false;
     if (!m_device) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -352,6 +354,7 @@ void AudioEngine::preloadEffect(const std::string& path) {
 
 int AudioEngine::playEffect(const std::string& path, bool loop) {
     log("effect", path);
+    if (m_openLater) openDevice();
     const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
     auto* chunk = static_cast<Mix_Chunk*>(chunkFor(full));
     if (!chunk) return -1;
@@ -379,6 +382,7 @@ void AudioEngine::preloadBackgroundMusic(const std::string& path) {
 
 void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
     log("music", path);
+    if (m_openLater) openDevice();
     m_musicFile = relative(FileUtils::getInstance()->fullPathForFilename(path));
     m_musicPlaying = true;
     m_musicPaused = false;

@@ -46,6 +46,11 @@ public:
     // call works without a device. Sounds preloaded before it opens are loaded then, and the
     // music asked for before it starts.
     bool openDevice();
+    // The device is opened by the first effect or music played, or else by openPendingDevice,
+    // whichever comes first: a host draws its first frame before the wait a sound device can
+    // take (tens of milliseconds, longer on a machine without one), and no sound waits for it.
+    void openDeviceLater() { m_openLater = !m_device; }
+    bool openPendingDevice() { return m_openLater ? openDevice() : m_device; }
     // Frees the loaded sounds and closes the device (the log and the playing state stay).
     void closeDevice();
     bool hasDevice() const { return m_device; }
@@ -112,6 +117,7 @@ private:
     void loaderLoop();
 
     bool m_device = false;
+    bool m_openLater = false;                      // opened at the first sound played
     std::map<std::string, void*> m_chunks;         // Mix_Chunk* by full path
     std::map<std::string, std::vector<unsigned char>> m_effectBytes;  // the files of decoded effects
     std::map<std::string, double> m_effectPlayedAt;  // director time of each effect's last play

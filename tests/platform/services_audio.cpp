@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,36 @@ TEST_F(AudioTest, a_dummy_device_opens_and_keeps_the_state_and_log) {
     EXPECT_FALSE(audio->hasDevice());
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     EXPECT_EQ(audio->getLog().size(), 3u);
+}
+
+// A device opened later waits for the first sound played, or for the host's call; what is
+// set before (volumes, stops, preloads) needs no device. Either way it opens once.
+TEST_F(AudioTest, a_device_opened_later_opens_at_the_first_sound_or_when_the_host_asks) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+    audio->closeDevice();
+    struct Case { const char* name; std::function<void()> ask; bool opens; };
+    const Case cases[] = {
+        {"an effect", [&] { audio->playEffect(full("sfx/no-such-file.ogg")); }, true},
+        {"a music", [&] { audio->playBackgroundMusic(full("sfx/TitleTheme.mp3")); }, true},
+        {"volumes, stops and preloads", [&] {
+             audio->setEffectsVolume(0.5f);
+             audio->setBackgroundMusicVolume(0.5f);
+             audio->stopAllEffects();
+             audio->preloadEffect(full("sfx/Ready.ogg"));
+         }, false},
+    };
+    for (const Case& c : cases) {
+        audio->openDeviceLater();
+        EXPECT_FALSE(audio->hasDevice()) << c.name;
+        c.ask();
+        EXPECT_EQ(audio->hasDevice(), c.opens) << c.name;
+        EXPECT_TRUE(audio->openPendingDevice()) << c.name;
+        EXPECT_TRUE(audio->hasDevice()) << c.name;
+        audio->closeDevice();
+        EXPECT_FALSE(audio->openPendingDevice()) << c.name << ": nothing pending once closed";
+        EXPECT_FALSE(audio->hasDevice()) << c.name;
+    }
 }
 
 // A long session keeps only the most recent requests in memory, in order; a log file still

@@ -8,7 +8,10 @@
 #   run, for the floor program (bench_floor_sdl: a window through SDL's software path and the
 #   sound device, one cleared frame, nothing else: the least any program on SDL can do).
 # The origin of both is just before the program is started. Runs RUNS times (default 15) on a
-# fresh data folder each, after one unrecorded warm-up run, and prints every run and the medians.
+# fresh data folder each, after one unrecorded warm-up run, and prints every run and the medians
+# with the middle half of the runs around them (the quartiles). Both programs get SDL's dummy
+# sound driver; SOUND=system leaves SDL to find the machine's own (on a machine without a sound
+# card it tries each in turn, which can take a long while).
 #
 #   bench/startup.sh [BUILD_DIR]        (default: build)
 set -eu
@@ -26,6 +29,7 @@ if [ ! -x "$watcher" ] || [ ! -x "$floor" ]; then
 fi
 work_name=startup
 . "$here/bench/xvfb.sh"
+[ "${SOUND:-dummy}" = system ] && unset SDL_AUDIODRIVER
 
 mark() { awk -v m="$1" '$1 == m {printf "%.1f", $2 * 1000}' "$2"; }
 
@@ -52,10 +56,15 @@ one warm >/dev/null
 : >"$work/all"
 n=1
 while [ $n -le "$runs" ]; do one $n | tee -a "$work/all"; n=$((n + 1)); done
-median() { sort -n -k"$1" "$work/all" | awk -v k="$1" '$k != "-" {a[++n] = $k} END {if (n) printf "%.1f", a[int((n + 1) / 2)]; else printf "-"}'; }
-echo "median window mapped:    $(median 1) ms"
-echo "median first title frame: $(median 2) ms"
+# The median of column K in ms, and the first and third quartiles.
+median() {
+    sort -n -k"$1" "$work/all" | awk -v k="$1" '$k != "-" {a[++n] = $k} END {
+        if (n) printf "%.1f ms (quartiles %.1f-%.1f)", a[int((n + 1) / 2)], a[int((n + 3) / 4)], a[int((3 * n + 1) / 4)]
+        else printf "-"}'
+}
+echo "median window mapped:    $(median 1)"
+echo "median first title frame: $(median 2)"
 if [ "$outside" = 1 ]; then
-    echo "median first drawing seen by the X server, game: $(median 3) ms"
-    echo "median first drawing seen by the X server, floor program: $(median 4) ms"
+    echo "median first drawing seen by the X server, game: $(median 3)"
+    echo "median first drawing seen by the X server, floor program: $(median 4)"
 fi

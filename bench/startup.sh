@@ -38,8 +38,8 @@ one() {   # one start: prints "window first-frame outside-first-drawing floor-fi
     rm -rf "$work/data"; : >"$trace"
     if [ "$outside" = 1 ]; then
         seen=$(QUORRIN_STARTUP_TRACE=$trace QUORRIN_DATA_DIR=$work/data \
-            "$watcher" -- "$game" --size 540x960 2>/dev/null | awk '{print $4}')
-        floorSeen=$("$watcher" -- "$floor" 540x960 2 2>/dev/null | awk '{print $4}')
+            "$watcher" -- "$game" --size 540x960 2>/dev/null | awk '$1 == "mapped" {print $4}')
+        floorSeen=$("$watcher" -- "$floor" 540x960 2 2>/dev/null | awk '$1 == "mapped" {print $4}')
     else
         QUORRIN_STARTUP_TRACE=$trace QUORRIN_DATA_DIR=$work/data \
             QUORRIN_STARTUP_T0=$(date +%s%N) "$game" --size 540x960 >/dev/null 2>&1 &

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser build (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, freetype,
-# SQLite) from Debian's source packages with emscripten, into a prefix named after their
+# SQLite, libwebp's decoder) from Debian's source packages with emscripten, into a prefix named after their
 # versions outside the build tree, so that later builds (and other clones) reuse it.
 #
 #   tools/web/build-libs.sh WORKDIR      prints the prefix as its last line
@@ -17,7 +17,7 @@ jobs=${JOBS:-6}
 export NODE_PATH=/usr/share/nodejs
 cache_root=${QUORRIN_WEB_LIBS:-${XDG_CACHE_HOME:-$HOME/.cache}/quorrin}
 
-source_packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3)
+source_packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3 libwebp)
 
 # The private apt state; with no package lists at all the newest complete prefix of this
 # compiler serves.
@@ -65,6 +65,7 @@ ttf_src=$(folder libsdl2-ttf)
 mixer_src=$(folder libsdl2-mixer)
 freetype_src=$(folder freetype)
 sqlite_src=$(folder sqlite3)
+webp_src=$(folder libwebp)
 
 # Built under a name of this run's own: two builds at once (two clones) do not mix their files.
 stage=$prefix.partial.$$
@@ -166,8 +167,15 @@ FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
 EOF_MODULES
 cmake_lib freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# libwebp's decoder alone (the page's pictures are lossless WebP where that is smaller than the
+# PNG: tools/web/pack-assets.sh), on one thread, without the SIMD the page is not built for.
+cmake_lib libwebp "$webp_src" -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
+  -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+  -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF \
+  -DWEBP_BUILD_WEBP_JS=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF
 cmake_lib SDL2_image "$image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
-  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=ON \
+  -DSDL2IMAGE_WEBP_SHARED=OFF -Dwebp_LIBRARY="$stage/lib/libwebpdecoder.a" -Dwebp_INCLUDE_PATH="$stage/include" \
   -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF \
   -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF \
   -DSDL2IMAGE_XV=OFF -DSDL2IMAGE_JPG_SAVE=OFF -DSDL2IMAGE_PNG_SAVE=OFF \

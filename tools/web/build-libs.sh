@@ -81,7 +81,12 @@ cflags=(-O2)
 # (its CMake configure links every check through emcc and takes minutes)
 echo "build-libs: SDL2"
 cp "$sdl_src"/include/*.h "$stage/include/SDL2/"
-cp "$sdl_src/include/SDL_config_emscripten.h" "$stage/include/SDL2/SDL_config.h"
+# SDL's own character set conversions (UTF-8, UTF-16, UTF-32, UCS, Latin-1: all SDL and the
+# game convert) instead of the C library's iconv, whose tables of the East Asian character sets
+# would be some 130 kB of the code.
+sed -e 's|^#define HAVE_ICONV_H 1$|/* #undef HAVE_ICONV_H */|' -e 's|^#define HAVE_ICONV 1$|/* #undef HAVE_ICONV */|' \
+  "$sdl_src/include/SDL_config_emscripten.h" >"$stage/include/SDL2/SDL_config.h"
+grep -q 'HAVE_ICONV 1' "$stage/include/SDL2/SDL_config.h" && { echo "build-libs: SDL still uses iconv" >&2; exit 1; }
 sdl_dirs=(. atomic audio cpuinfo dynapi events file haptic hidapi joystick libm locale misc power
           render render/opengles2 render/software sensor stdlib thread timer video video/yuv2rgb
           audio/emscripten audio/disk audio/dummy video/emscripten video/dummy
@@ -165,6 +170,10 @@ FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
 EOF_MODULES
+# Without the Adobe Glyph List (some 50 kB), which only maps the glyph names of fonts that have
+# no Unicode character map: the game's TrueType face has one.
+sed -i 's|^#define FT_CONFIG_OPTION_ADOBE_GLYPH_LIST$|/* #undef FT_CONFIG_OPTION_ADOBE_GLYPH_LIST */|' \
+  "$freetype_src/include/freetype/config/ftoption.h"
 cmake_lib freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 # libwebp's decoder alone (the page's pictures are lossless WebP where that is smaller than the

@@ -171,8 +171,10 @@ FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
 EOF_MODULES
 # Without the Adobe Glyph List (some 50 kB), which only maps the glyph names of fonts that have
-# no Unicode character map: the game's TrueType face has one.
-sed -i 's|^#define FT_CONFIG_OPTION_ADOBE_GLYPH_LIST$|/* #undef FT_CONFIG_OPTION_ADOBE_GLYPH_LIST */|' \
+# no Unicode character map (the game's TrueType face has one), and without the inflater that
+# only compressed (WOFF) fonts need.
+sed -i -e 's|^#define FT_CONFIG_OPTION_ADOBE_GLYPH_LIST$|/* #undef FT_CONFIG_OPTION_ADOBE_GLYPH_LIST */|' \
+  -e 's|^#define FT_CONFIG_OPTION_USE_ZLIB$|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' \
   "$freetype_src/include/freetype/config/ftoption.h"
 cmake_lib freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
@@ -191,8 +193,9 @@ cmake_lib SDL2_image "$image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_S
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF
 cmake_lib SDL2_ttf "$ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
   -DFREETYPE_LIBRARY="$stage/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$stage/include/freetype2"
+# WAV and Ogg Vorbis: the page's copy of the store holds no MP3 (tools/web/pack-assets.sh).
 cmake_lib SDL2_mixer "$mixer_src" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON \
+  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MP3=OFF \
   -DSDL2MIXER_MP3_MPG123=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
   -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_CMD=OFF
 

@@ -75,7 +75,11 @@ mkdir -p "$stage/lib" "$stage/include/SDL2"
 obj=$work/obj
 rm -rf "$obj"
 mkdir -p "$obj"
+# SDL, its mixer and its font wrapper are built for size: in the page their time goes to
+# drawing calls and mixing, which the browser and the GPU do most of. FreeType and the picture
+# decoders keep their speed (a scene's labels and pictures are made as it starts).
 cflags=(-O2)
+size_flags=(-Os)
 
 # ---- SDL2: its sources compiled directly with its own emscripten configuration --------------
 # (its CMake configure links every check through emcc and takes minutes)
@@ -104,7 +108,7 @@ mkdir -p "$obj/sdl"
 sdl_flags=(-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_BLIT_N_RGB565=0)
 printf '%s\n' "${sdl_sources[@]}" | xargs -P "$jobs" -I{} sh -c '
   f="$1"; o="$2/$(echo "$f" | sed "s|/\./|/|; s|.*/src/||; s|/|_|g").o"
-  emcc '"${cflags[*]} ${sdl_flags[*]}"' -I"$3" -I"$4/src" -I"$4/include" -DUSING_GENERATED_CONFIG_H -c "$f" -o "$o"
+  emcc '"${size_flags[*]} ${sdl_flags[*]}"' -I"$3" -I"$4/src" -I"$4/include" -DUSING_GENERATED_CONFIG_H -c "$f" -o "$o"
 ' _ {} "$obj/sdl" "$stage/include/SDL2" "$sdl_src"
 emar rcs "$stage/lib/libSDL2.a" "$obj"/sdl/*.o
 sdl_version=${version[libsdl2]#*:}
@@ -191,10 +195,10 @@ cmake_lib SDL2_image "$image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_S
   -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF \
   -DSDL2IMAGE_XV=OFF -DSDL2IMAGE_JPG_SAVE=OFF -DSDL2IMAGE_PNG_SAVE=OFF \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF
-cmake_lib SDL2_ttf "$ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+cmake_lib SDL2_ttf "$ttf_src" -DCMAKE_C_FLAGS_RELEASE="${size_flags[*]} -DNDEBUG" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
   -DFREETYPE_LIBRARY="$stage/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$stage/include/freetype2"
 # WAV and Ogg Vorbis: the page's copy of the store holds no MP3 (tools/web/pack-assets.sh).
-cmake_lib SDL2_mixer "$mixer_src" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+cmake_lib SDL2_mixer "$mixer_src" -DCMAKE_C_FLAGS_RELEASE="${size_flags[*]} -DNDEBUG" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
   -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MP3=OFF \
   -DSDL2MIXER_MP3_MPG123=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
   -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_CMD=OFF

@@ -21,7 +21,8 @@
 #    file, stops the build;
 # 5. the font cut down to the characters the game's texts can hold (font-chars.sh) with their
 #    outlines, hinting and layout tables as they are;
-# 6. everything else copied as it is.
+# 6. everything else copied as it is, but for the desktop's icon (icon.png, which the game never
+#    reads; the page's own icons are made from the store's by finish-dist.sh).
 # OUT is made anew; STORE is only read. The zopfli and WebP results are kept in $PACK_CACHE (by
 # default pack-cache beside OUT), as those steps take about a minute each.
 set -euo pipefail
@@ -51,6 +52,7 @@ cache=${PACK_CACHE:-$(dirname "$out")/pack-cache}
 find "$out" -name '*.png' -print0 | xargs -0 env JOBS="$jobs" node "$root/tools/web/deflate-png.mjs" "$cache/png"
 node "$root/tools/web/same-pixels.mjs" "$store" "$out"
 find "$out" -name '*.png' -print0 | xargs -0 env JOBS="$jobs" node "$root/tools/web/webp-pictures.mjs" "$cache/webp"
+rm "$out/icon.png"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -44,6 +44,8 @@ OptionLayer* OptionLayer::getInstance() {
     return m_sInstance;
 }
 
+bool OptionLayer::isShown() { return m_sInstance && m_sInstance->isOpen(); }
+
 void OptionLayer::destroyInstance() {
     stage::releaseSingleInstance(m_sInstance);
 }

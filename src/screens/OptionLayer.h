@@ -12,6 +12,8 @@ public:
     // Created with the switches read, retained for the life of the process; its children are
     // built when it is first shown (entered, or animated in).
     static OptionLayer* getInstance();
+    // Open now (without building it when it was never made).
+    static bool isShown();
     // Detaches and releases the one instance; the next getInstance builds it anew.
     static void destroyInstance();
     static OptionLayer* create();

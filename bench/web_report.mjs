@@ -2,7 +2,8 @@
 // writes the figures into docs/performance.md (the "Browser" section, replaced on every run):
 //   node --experimental-websocket bench/web_report.mjs [--dist DIR] [--bench-dist DIR] [--runs N] [--no-write]
 //   node --experimental-websocket bench/web_report.mjs --gaps [--dist DIR] [--runs N]
-// (--gaps measures only part 6, N times, and prints each run and the spread; it writes nothing).
+// (--gaps measures only the gaps of 6. below, N times, and prints each run and the spread; it
+// writes nothing).
 // DIST is the page players download (build-web/dist); BENCH_DIST the same page with the
 // play-step benchmark's export (build-web/bench-dist, made by tools/web/build.sh --bench,
 // which runs here when it is missing).
@@ -285,7 +286,7 @@ function section(r) {
   return lines.join('\n');
 }
 
-// Part 6 alone, N times: every run's figures, then the least, the median and the most of each.
+// The gaps (6.) alone, N times: every run's figures, then the least, the median and the most of each.
 async function gapsOnly(args) {
   const server = await startServer({ root: args.dist, port: 0 });
   const url = `http://127.0.0.1:${server.address().port}/`;

@@ -1,5 +1,6 @@
 // Pictures fed random bytes: the game's own PNG and JPEG decoder, and the way a texture reads
-// its file on a software renderer (the decoder first, SDL_image for the kinds it leaves).
+// its file on a software renderer (the decoder first, SDL_image for the kinds it leaves, WebP
+// among them, whose size is read from its header).
 // Nothing may crash, overrun its rows or hang (run.sh gives each input ten seconds).
 #include <unistd.h>
 
@@ -35,10 +36,12 @@ const std::string& inputFile() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool png = size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
     const bool jpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
-    // The game's pictures are PNG and JPEG, and its own SDL_image build reads nothing else; the
-    // system's, which this build links, would try every format it knows (its XCF reader asks
-    // for gigabytes on a few random bytes), which is not the game's to fuzz.
-    if (!png && !jpeg) return -1;
+    const bool webp = size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+    // The game's pictures are PNG, JPEG and (in the page's copy of the store) WebP, and its own
+    // SDL_image build reads nothing else; the system's, which this build links, would try every
+    // format it knows (its XCF reader asks for gigabytes on a few random bytes), which is not
+    // the game's to fuzz.
+    if (!png && !jpeg && !webp) return -1;
     std::FILE* f = std::fopen(inputFile().c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
@@ -47,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage::Texture2D* texture = stage::Texture2D::createWithFile(inputFile());
     if (texture && texture->getPixelsWide() <= kLargestSide && texture->getPixelsHigh() <= kLargestSide) {
         const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
-        if (w > 0 && h > 0) {
+        if (w > 0 && h > 0 && !webp) {
             // Exactly the rows the picture needs, so that the address checker sees any overrun.
             std::vector<unsigned char> rows(size_t(w) * size_t(h) * 4);
             const stage::DecodeResult r = stage::decodeIntoArgb(

@@ -7,13 +7,12 @@
 # script, it installs what the browser build and its tests need instead: the compiler, the
 # tools the library builds run on the host (apt-get source, tcl for SQLite), the asset
 # generator's libraries (it runs on the host), the browser the tests drive, and the tools that
-# make the page's smaller copy of the assets (optipng, zopfli, jpegtran, oggenc, fonttools) and
-# find the title's files
-# (strace).
+# make the page's smaller copy of the assets (optipng, zopfli, jpegtran, cwebp, oggenc,
+# fonttools) and find the title's files (strace).
 web_packages=(emscripten binaryen nodejs tcl cmake make g++ pkg-config dpkg-dev xz-utils
               libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev fonts-dejavu-core
-              chromium chromium-driver python3 optipng zopfli libjpeg-turbo-progs vorbis-tools fonttools strace)
-packages=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
+              chromium chromium-driver python3 optipng zopfli libjpeg-turbo-progs webp vorbis-tools fonttools strace)
+packages=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev libwebp-dev
           libsqlite3-dev zlib1g-dev libgtest-dev libbenchmark-dev default-jdk-headless fonts-dejavu-core
           libcairo2-dev libjpeg-dev libvorbis-dev libmp3lame-dev xvfb xdotool libxdamage-dev clang libclang-rt-14-dev
           desktop-file-utils appstream dpkg-dev

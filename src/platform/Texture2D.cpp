@@ -123,6 +123,22 @@ bool probeJpeg(std::FILE* f, int& w, int& h, bool& alpha) {
     return false;
 }
 
+// A lossless WebP's size and alpha from its header (the page's copy of the store keeps pictures
+// so where that is smaller than the PNG). Other kinds of WebP are left to a full decode.
+bool probeWebp(std::FILE* f, int& w, int& h, bool& alpha) {
+    unsigned char head[25];
+    if (std::fread(head, 1, sizeof head, f) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WEBPVP8L", 8) != 0 || head[20] != 0x2f)
+        return false;
+    const uint32_t bits = uint32_t(head[21]) | (uint32_t(head[22]) << 8) | (uint32_t(head[23]) << 16) |
+                          (uint32_t(head[24]) << 24);
+    if (bits >> 29 != 0) return false;  // a version this header does not know
+    w = int(bits & 0x3FFF) + 1;
+    h = int((bits >> 14) & 0x3FFF) + 1;
+    alpha = (bits >> 28 & 1) != 0;
+    return true;
+}
+
 // The browser build runs on one thread: there pictures are decoded one after another.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kHasThreads = false;
@@ -137,10 +153,10 @@ constexpr bool kDecodesDirectly = false;
 constexpr bool kDecodesDirectly = true;
 #endif
 
-enum class Probe { Unknown, Png, Jpeg, TooLarge };
+enum class Probe { Unknown, Png, Jpeg, Webp, TooLarge };
 
-// Size and alpha of a PNG or JPEG without decoding it; Unknown for other files, TooLarge (with
-// the IMG error set) for one larger than the game can draw.
+// Size and alpha of a PNG, JPEG or lossless WebP without decoding it; Unknown for other files,
+// TooLarge (with the IMG error set) for one larger than the game can draw.
 Probe probePicture(const std::string& path, int& w, int& h, bool& alpha) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return Probe::Unknown;
@@ -148,6 +164,10 @@ Probe probePicture(const std::string& path, int& w, int& h, bool& alpha) {
     if (kind == Probe::Unknown) {
         std::rewind(f);
         if (probeJpeg(f, w, h, alpha)) kind = Probe::Jpeg;
+    }
+    if (kind == Probe::Unknown) {
+        std::rewind(f);
+        if (probeWebp(f, w, h, alpha)) kind = Probe::Webp;
     }
     std::fclose(f);
     if (kind == Probe::Unknown) return Probe::Unknown;
@@ -254,6 +274,9 @@ bool Texture2D::load() {
     const Probe probe = probePicture(m_path, w, h, probedAlpha);
     if (probe == Probe::TooLarge) return false;
     m_kind = probe == Probe::Png ? PictureKind::Png : probe == Probe::Jpeg ? PictureKind::Jpeg : PictureKind::Other;
+    // The WebP decoder is set up (its library opened) here, on the game's thread, the first
+    // time one is added: never on the workers that decode pictures side by side.
+    if (probe == Probe::Webp) IMG_Init(IMG_INIT_WEBP);
     if (probe != Probe::Unknown) {
         // The pixels are read when the picture is first drawn.
         freeSurface();

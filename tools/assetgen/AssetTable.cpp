@@ -60,4 +60,12 @@ bool produce(const AssetEntry& entry, const SystemFiles& files, Bytes& out, std:
     return true;
 }
 
+bool isTheme(const AssetEntry& entry) { return entry.synth && endsWith(entry.name, ".mp3"); }
+
+Bytes encodeWebTheme(const AssetEntry& entry) {
+    // Vorbis quality 0.3: the lowest at which each theme, decoded, comes out at least as close to
+    // its samples as the store's 64 kbit/s MP3 does (signal to noise), in about half the bytes.
+    return encodeOgg(entry.synth(), serialFor(entry.name), 0.3f);
+}
+
 }  // namespace assetgen

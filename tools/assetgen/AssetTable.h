@@ -31,4 +31,11 @@ struct SystemFiles {
 // Produces the bytes of an entry; false (with a reason) when it cannot.
 bool produce(const AssetEntry& entry, const SystemFiles& files, Bytes& out, std::string& error);
 
+// Whether an entry is one of the looping themes (kept as MP3 in the store).
+bool isTheme(const AssetEntry& entry);
+// A theme as the browser's copy of the store keeps it: Ogg Vorbis made from the same samples,
+// smaller than the MP3 at the quality a phone's speaker tells apart, and looping without the
+// silence an MP3 encoder puts at both ends.
+Bytes encodeWebTheme(const AssetEntry& entry);
+
 }  // namespace assetgen

@@ -35,6 +35,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: assetgen [--font-dir DIR] [--font-licence FILE] OUTDIR\n"
+                 "       assetgen --web-themes DIR\n"
                  "       assetgen --sheet FILE.png\n"
                  "       assetgen --list\n");
 }
@@ -80,17 +81,40 @@ int writeStore(const std::string& outDir, const SystemFiles& files) {
     return 0;
 }
 
+// The looping themes as the browser's copy of the store holds them, under their store names.
+int writeWebThemes(const std::string& outDir) {
+    int failures = 0, written = 0;
+    for (const auto& e : assetTable()) {
+        if (!isTheme(e)) continue;
+        const fs::path path = fs::path(outDir) / e.name;
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        const Bytes bytes = encodeWebTheme(e);
+        if (bytes.empty() || !writeFile(path.string(), bytes)) {
+            std::fprintf(stderr, "assetgen: cannot write %s\n", path.string().c_str());
+            failures++;
+        } else {
+            written++;
+        }
+    }
+    if (failures) return 1;
+    std::printf("assetgen: wrote %d themes to %s\n", written, outDir.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     SystemFiles files{ASSETGEN_FONT_DIR, ASSETGEN_FONT_LICENCE};
-    std::string outDir, sheet;
+    std::string outDir, sheet, webThemes;
     bool list = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
         if (a == "--list") {
             list = true;
+        } else if (a == "--web-themes" && hasValue) {
+            webThemes = argv[++i];
         } else if (a == "--sheet" && hasValue) {
             sheet = argv[++i];
         } else if (a == "--font-dir" && hasValue) {
@@ -107,6 +131,13 @@ int main(int argc, char** argv) {
     if (list) {
         for (const auto& e : assetTable()) std::printf("%s\n", e.name);
         return 0;
+    }
+    if (!webThemes.empty()) {
+        if (!sheet.empty() || !outDir.empty()) {
+            usage();
+            return 2;
+        }
+        return writeWebThemes(webThemes);
     }
     if (sheet.empty() && outDir.empty()) {
         usage();

@@ -9,7 +9,10 @@
 # fonts, tracker modules, FLAC, Opus) and those pull in some fifteen more libraries, GLib among
 # them; loading them costs the game megabytes of memory for formats it never plays. Built here,
 # SDL2_mixer keeps WAV, Ogg Vorbis and MP3 only (its built-in decoders), and SDL2_image PNG and
-# JPEG only, through the system's libpng and libjpeg, so that pictures decode exactly as before.
+# JPEG, through the system's libpng and libjpeg, so that pictures decode exactly as before, and
+# lossless WebP, whose library is opened only when the first WebP picture is read: the page's
+# copy of the store holds them, and the check that draws every screen from that copy
+# (tools/web/check-pack.sh) draws with this game.
 # The prefix is ${QUORRIN_NATIVE_LIBS_CACHE:-${XDG_CACHE_HOME:-~/.cache}/quorrin}/native-libs-
 # <versions>; a prefix is complete once its "complete" stamp is written.
 set -euo pipefail
@@ -30,7 +33,7 @@ done
 # hash covers the compiler's full version and this script and its helper (every option below),
 # so a changed option or compiler never reuses another build's prefix.
 against="cc$("$cc" -dumpversion)"
-for p in libsdl2-dev libpng-dev libjpeg62-turbo-dev; do
+for p in libsdl2-dev libpng-dev libjpeg62-turbo-dev libwebp-dev; do
   v=$(dpkg-query -W -f='${Version}' "$p" 2>/dev/null) || { echo "native-libs: $p is not installed" >&2; exit 1; }
   against+="-${p}_$v"
 done
@@ -98,7 +101,7 @@ cmake_lib SDL2_mixer "$mixer_src" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHAR
 cmake_lib SDL2_image "$image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
   -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF \
   -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
-  -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF \
+  -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=ON -DSDL2IMAGE_WEBP_SHARED=ON -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF \
   -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF \
   -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser build (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, freetype,
-# SQLite) from Debian's source packages with emscripten, into a prefix named after their
+# SQLite, libwebp's decoder) from Debian's source packages with emscripten, into a prefix named after their
 # versions outside the build tree, so that later builds (and other clones) reuse it.
 #
 #   tools/web/build-libs.sh WORKDIR      prints the prefix as its last line
@@ -17,7 +17,7 @@ jobs=${JOBS:-6}
 export NODE_PATH=/usr/share/nodejs
 cache_root=${QUORRIN_WEB_LIBS:-${XDG_CACHE_HOME:-$HOME/.cache}/quorrin}
 
-source_packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3)
+source_packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3 libwebp)
 
 # The private apt state; with no package lists at all the newest complete prefix of this
 # compiler serves.
@@ -65,6 +65,7 @@ ttf_src=$(folder libsdl2-ttf)
 mixer_src=$(folder libsdl2-mixer)
 freetype_src=$(folder freetype)
 sqlite_src=$(folder sqlite3)
+webp_src=$(folder libwebp)
 
 # Built under a name of this run's own: two builds at once (two clones) do not mix their files.
 stage=$prefix.partial.$$
@@ -74,13 +75,22 @@ mkdir -p "$stage/lib" "$stage/include/SDL2"
 obj=$work/obj
 rm -rf "$obj"
 mkdir -p "$obj"
+# SDL, its mixer and its font wrapper are built for size: in the page their time goes to
+# drawing calls and mixing, which the browser and the GPU do most of. FreeType and the picture
+# decoders keep their speed (a scene's labels and pictures are made as it starts).
 cflags=(-O2)
+size_flags=(-Os)
 
 # ---- SDL2: its sources compiled directly with its own emscripten configuration --------------
 # (its CMake configure links every check through emcc and takes minutes)
 echo "build-libs: SDL2"
 cp "$sdl_src"/include/*.h "$stage/include/SDL2/"
-cp "$sdl_src/include/SDL_config_emscripten.h" "$stage/include/SDL2/SDL_config.h"
+# SDL's own character set conversions (UTF-8, UTF-16, UTF-32, UCS, Latin-1: all SDL and the
+# game convert) instead of the C library's iconv, whose tables of the East Asian character sets
+# would be some 130 kB of the code.
+sed -e 's|^#define HAVE_ICONV_H 1$|/* #undef HAVE_ICONV_H */|' -e 's|^#define HAVE_ICONV 1$|/* #undef HAVE_ICONV */|' \
+  "$sdl_src/include/SDL_config_emscripten.h" >"$stage/include/SDL2/SDL_config.h"
+grep -q 'HAVE_ICONV 1' "$stage/include/SDL2/SDL_config.h" && { echo "build-libs: SDL still uses iconv" >&2; exit 1; }
 sdl_dirs=(. atomic audio cpuinfo dynapi events file haptic hidapi joystick libm locale misc power
           render render/opengles2 render/software sensor stdlib thread timer video video/yuv2rgb
           audio/emscripten audio/disk audio/dummy video/emscripten video/dummy
@@ -98,7 +108,7 @@ mkdir -p "$obj/sdl"
 sdl_flags=(-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_BLIT_N_RGB565=0)
 printf '%s\n' "${sdl_sources[@]}" | xargs -P "$jobs" -I{} sh -c '
   f="$1"; o="$2/$(echo "$f" | sed "s|/\./|/|; s|.*/src/||; s|/|_|g").o"
-  emcc '"${cflags[*]} ${sdl_flags[*]}"' -I"$3" -I"$4/src" -I"$4/include" -DUSING_GENERATED_CONFIG_H -c "$f" -o "$o"
+  emcc '"${size_flags[*]} ${sdl_flags[*]}"' -I"$3" -I"$4/src" -I"$4/include" -DUSING_GENERATED_CONFIG_H -c "$f" -o "$o"
 ' _ {} "$obj/sdl" "$stage/include/SDL2" "$sdl_src"
 emar rcs "$stage/lib/libSDL2.a" "$obj"/sdl/*.o
 sdl_version=${version[libsdl2]#*:}
@@ -164,18 +174,32 @@ FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
 EOF_MODULES
+# Without the Adobe Glyph List (some 50 kB), which only maps the glyph names of fonts that have
+# no Unicode character map (the game's TrueType face has one), and without the inflater that
+# only compressed (WOFF) fonts need.
+sed -i -e 's|^#define FT_CONFIG_OPTION_ADOBE_GLYPH_LIST$|/* #undef FT_CONFIG_OPTION_ADOBE_GLYPH_LIST */|' \
+  -e 's|^#define FT_CONFIG_OPTION_USE_ZLIB$|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' \
+  "$freetype_src/include/freetype/config/ftoption.h"
 cmake_lib freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# libwebp's decoder alone (the page's pictures are lossless WebP where that is smaller than the
+# PNG: tools/web/pack-assets.sh), on one thread, without the SIMD the page is not built for.
+cmake_lib libwebp "$webp_src" -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
+  -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+  -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF \
+  -DWEBP_BUILD_WEBP_JS=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF
 cmake_lib SDL2_image "$image_src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
-  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=ON \
+  -DSDL2IMAGE_WEBP_SHARED=OFF -Dwebp_LIBRARY="$stage/lib/libwebpdecoder.a" -Dwebp_INCLUDE_PATH="$stage/include" \
   -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF \
   -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF \
   -DSDL2IMAGE_XV=OFF -DSDL2IMAGE_JPG_SAVE=OFF -DSDL2IMAGE_PNG_SAVE=OFF \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF
-cmake_lib SDL2_ttf "$ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+cmake_lib SDL2_ttf "$ttf_src" -DCMAKE_C_FLAGS_RELEASE="${size_flags[*]} -DNDEBUG" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
   -DFREETYPE_LIBRARY="$stage/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$stage/include/freetype2"
-cmake_lib SDL2_mixer "$mixer_src" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON \
+# WAV and Ogg Vorbis: the page's copy of the store holds no MP3 (tools/web/pack-assets.sh).
+cmake_lib SDL2_mixer "$mixer_src" -DCMAKE_C_FLAGS_RELEASE="${size_flags[*]} -DNDEBUG" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MP3=OFF \
   -DSDL2MIXER_MP3_MPG123=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
   -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_CMD=OFF
 

@@ -43,7 +43,9 @@ end libraries
 begin "assets"
 cmake -S tools/assetgen -B "$out/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORRIN_ASSET_DIR="$out/assets" -Wno-dev >/dev/null
 cmake --build "$out/host" -j"$jobs"
-JOBS=$jobs tools/web/pack-assets.sh "$out/assets" "$out/packed-assets"
+rm -rf "$out/web-themes"
+"$out/host/assetgen" --web-themes "$out/web-themes"
+JOBS=$jobs tools/web/pack-assets.sh "$out/assets" "$out/packed-assets" "$out/web-themes"
 end assets
 
 begin "game"

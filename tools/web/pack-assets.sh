@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Makes the page's copy of the asset store, smaller to download and drawn exactly the same:
-#   tools/web/pack-assets.sh STORE OUT
+#   tools/web/pack-assets.sh STORE OUT THEMES
 # 1. every PNG recompressed losslessly (optipng, keeping each picture's colour type and bit
 #    depth, so every decoder reads the very same pixels, then its pixel data deflated again by
 #    zopfli with the rows and their filters unchanged, deflate-png.mjs); each one is decoded
-#    again and compared with the original, and any difference stops the build;
+#    again and compared with the original, and any difference stops the build; then each one
+#    that is smaller as lossless WebP becomes one, under its .png name (SDL_image tells a
+#    picture's kind by its first bytes), its pixels checked the same way (webp-pictures.mjs);
 # 2. every JPEG with its Huffman tables optimised (jpegtran -optimize: the same coefficients,
 #    so the same pixels; each is decoded before and after and any difference stops the build),
 #    still a baseline JPEG, without metadata (none is read);
@@ -13,23 +15,28 @@
 #    WAV file, which brotli compresses worse inside the pack), under their .wav names (the mixer tells a sound's kind by its first bytes, and the game and its audio
 #    log keep the names): each is decoded again and must hold the same channels, rate and
 #    number of samples;
-# 4. the font cut down to the characters the game's texts can hold (font-chars.sh) with their
+# 4. the two looping themes as THEMES holds them (assetgen --web-themes: Ogg Vorbis made from
+#    the same samples as the MP3s, smaller and looping without the MP3s' padding), under the
+#    MP3s' names like the effects above; a theme missing from THEMES, or one that is no Ogg
+#    file, stops the build;
+# 5. the font cut down to the characters the game's texts can hold (font-chars.sh) with their
 #    outlines, hinting and layout tables as they are;
-# 5. everything else copied as it is.
-# OUT is made anew; STORE is only read. The zopfli results are kept in $PACK_CACHE (by default
-# pack-cache beside OUT), as that step takes about a minute.
+# 6. everything else copied as it is, but for the desktop's icon (icon.png, which the game never
+#    reads; the page's own icons are made from the store's by finish-dist.sh).
+# OUT is made anew; STORE is only read. The zopfli and WebP results are kept in $PACK_CACHE (by
+# default pack-cache beside OUT), as those steps take about a minute each.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-if (($# != 2)); then
-  echo "usage: tools/web/pack-assets.sh STORE OUT" >&2
+if (($# != 3)); then
+  echo "usage: tools/web/pack-assets.sh STORE OUT THEMES" >&2
   exit 2
 fi
-store=$1 out=$2
+store=$1 out=$2 themes=$3
 if [[ ! -f "$store/fonts/Myriad Apple.ttf" ]]; then
   echo "pack-assets: $store is no asset store (no fonts/Myriad Apple.ttf)" >&2
   exit 1
 fi
-for tool in optipng zopfli jpegtran djpeg oggenc oggdec pyftsubset; do
+for tool in optipng zopfli cwebp dwebp jpegtran djpeg oggenc oggdec pyftsubset; do
   command -v "$tool" >/dev/null || { echo "pack-assets: $tool is missing (tools/install-deps.sh web installs it)" >&2; exit 1; }
 done
 jobs=${JOBS:-6}
@@ -44,6 +51,8 @@ find "$out" -name '*.png' -print0 | xargs -0 -P "$jobs" -n 8 optipng -quiet -o2 
 cache=${PACK_CACHE:-$(dirname "$out")/pack-cache}
 find "$out" -name '*.png' -print0 | xargs -0 env JOBS="$jobs" node "$root/tools/web/deflate-png.mjs" "$cache/png"
 node "$root/tools/web/same-pixels.mjs" "$store" "$out"
+find "$out" -name '*.png' -print0 | xargs -0 env JOBS="$jobs" node "$root/tools/web/webp-pictures.mjs" "$cache/webp"
+rm "$out/icon.png"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -75,6 +84,17 @@ while IFS= read -r -d '' effect; do
   echo "pack-assets: ${effect#"$out"/} as Ogg, $(stat -c %s "$effect") bytes to $(stat -c %s "$work/effect.ogg")"
   mv "$work/effect.ogg" "$effect"
 done < <(find "$out" -name '*.wav' -print0)
+
+# ---- the themes -------------------------------------------------------------------------------
+while IFS= read -r -d '' theme; do
+  name=${theme#"$out"/}
+  if [[ ! -f $themes/$name || $(head -c 4 "$themes/$name") != OggS ]]; then
+    echo "pack-assets: $themes has no Ogg file for $name (assetgen --web-themes $themes)" >&2
+    exit 1
+  fi
+  echo "pack-assets: $name as Ogg, $(stat -c %s "$theme") bytes to $(stat -c %s "$themes/$name")"
+  cp "$themes/$name" "$theme"
+done < <(find "$out" -name '*.mp3' -print0)
 
 # ---- the font ---------------------------------------------------------------------------------
 font="$out/fonts/Myriad Apple.ttf"

@@ -1,6 +1,9 @@
 // Measures the browser version in this machine's headless Chromium, served from loopback, and
 // writes the figures into docs/performance.md (the "Browser" section, replaced on every run):
 //   node --experimental-websocket bench/web_report.mjs [--dist DIR] [--bench-dist DIR] [--runs N] [--no-write]
+//   node --experimental-websocket bench/web_report.mjs --gaps [--dist DIR] [--runs N]
+// (--gaps measures only the gaps of 6. below, N times, and prints each run and the spread; it
+// writes nothing).
 // DIST is the page players download (build-web/dist); BENCH_DIST the same page with the
 // play-step benchmark's export (build-web/bench-dist, made by tools/web/build.sh --bench,
 // which runs here when it is missing).
@@ -30,12 +33,13 @@ const BEGIN = '<!-- browser figures: written by bench/web_report.mjs -->';
 const END = '<!-- end of browser figures -->';
 
 function parseArgs(argv) {
-  const args = { dist: path.join(root, 'build-web/dist'), benchDist: path.join(root, 'build-web/bench-dist'), runs: 5, write: true };
+  const args = { dist: path.join(root, 'build-web/dist'), benchDist: path.join(root, 'build-web/bench-dist'), runs: 5, write: true, gaps: false };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--dist') args.dist = path.resolve(argv[++i]);
     else if (argv[i] === '--bench-dist') args.benchDist = path.resolve(argv[++i]);
     else if (argv[i] === '--runs') args.runs = Math.max(1, parseInt(argv[++i], 10) || 5);
     else if (argv[i] === '--no-write') args.write = false;
+    else if (argv[i] === '--gaps') args.gaps = true;
     else { console.error(`web_report: unknown argument ${argv[i]}`); process.exit(2); }
   }
   return args;
@@ -282,12 +286,33 @@ function section(r) {
   return lines.join('\n');
 }
 
+// The gaps (6.) alone, N times: every run's figures, then the least, the median and the most of each.
+async function gapsOnly(args) {
+  const server = await startServer({ root: args.dist, port: 0 });
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    const runs = [];
+    for (let i = 0; i < args.runs; i++) {
+      const gaps = await slowCpuGaps(url);
+      runs.push(gaps);
+      console.log(`run ${i + 1}: ${gaps.map((g) => `${g.name} ${Math.round(g.worst)} ms`).join(', ')}`);
+    }
+    for (const [k, { name }] of runs[0].entries()) {
+      const xs = runs.map((r) => r[k].worst);
+      console.log(`${name}: least ${Math.round(Math.min(...xs))} ms, median ${Math.round(median(xs))} ms, most ${Math.round(Math.max(...xs))} ms`);
+    }
+  } finally {
+    await stopServer(server);
+  }
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   if (!fs.existsSync(path.join(args.dist, 'quorrin.wasm'))) {
     console.error(`web_report: ${args.dist} holds no built page; run tools/web/build.sh first`);
     process.exit(1);
   }
+  if (args.gaps) return gapsOnly(args);
   if (!fs.existsSync(path.join(args.benchDist, 'quorrin.wasm'))) {
     execFileSync(path.join(root, 'tools/web/build.sh'), ['--bench'], { stdio: 'inherit' });
     if (!fs.existsSync(path.join(args.benchDist, 'quorrin.wasm'))) {

@@ -248,6 +248,7 @@ Renderer::Renderer(bool listed) : m_listed(listed) {
 
 Renderer::~Renderer() {
     // A picture read ahead and not uploaded lets its pixels go: it is read again when drawn.
+    dropBands();
     Texture2D::freePixels(m_readPixels);
     if (m_readPicture) m_readPicture->release();
     for (Renderer** link = &s_firstLive; m_listed && *link; link = &(*link)->m_nextLive)
@@ -280,6 +281,7 @@ bool Renderer::makeOffscreenTarget(int width, int height) {
         SDL_FreeSurface(surface);
         return false;
     }
+    dropBands();                                   // a picture read ahead starts its bands again
     if (m_renderer) SDL_DestroyRenderer(sdl(m_renderer));  // and every texture made by it
     if (m_surface) SDL_FreeSurface(static_cast<SDL_Surface*>(m_surface));
     m_scaledCopy = ScaledCopy();
@@ -736,7 +738,7 @@ void Renderer::drawDeviceTexture(void* device, int w, int h, const AffineTransfo
 bool Renderer::readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity) {
     if (!m_renderer || m_readingAhead) return false;
     if (m_readPicture) {
-        finishReadingAhead();
+        uploadReadAhead(false);
         return true;
     }
     m_readingAhead = true;
@@ -767,14 +769,118 @@ std::vector<Texture2D*> Renderer::picturesToRead(Node& tree) {
 }
 
 void Renderer::finishReadingAhead() {
-    if (!m_readPicture) return;
+    if (m_readPicture) uploadReadAhead(true);
+}
+
+// The next band of the picture read ahead, or all of it that is left; once every row is in,
+// the picture takes the texture. A picture that cannot be filled in bands (unreadable: the
+// upload reads it again and says why; paletted or colour-keyed; drawn meanwhile and so
+// uploaded already) goes the way of a first draw, whole.
+void Renderer::uploadReadAhead(bool all) {
     Texture2D* picture = m_readPicture;
     void* pixels = m_readPixels;
+    const bool banded = m_renderer && pixels && picture->needsDecoding(*this) && beginBands(pixels);
+    if (banded && !uploadBand(all)) return;
     m_readPicture = nullptr;
     m_readPixels = nullptr;
-    if (m_renderer) picture->uploadPixels(*this, pixels);
+    void* device = m_bandDevice;
+    const bool whole = banded && m_bandRows >= static_cast<SDL_Surface*>(pixels)->h;
+    if (whole) {
+        m_bandDevice = nullptr;
+        if (m_software) device = unlockTexture(device, true);
+    }
+    dropBands();
+    if (whole && device) picture->adoptUpload(*this, device, pixels);
+    else if (m_renderer) picture->uploadPixels(*this, pixels);
     else Texture2D::freePixels(pixels);
     picture->release();
+}
+
+// Makes the texture the bands go into (once per picture), in the format a whole upload would
+// give it: false where the picture has to be uploaded whole.
+bool Renderer::beginBands(void* sdlSurface) {
+    if (m_bandDevice) return true;
+    SDL_Surface* surface = static_cast<SDL_Surface*>(sdlSurface);
+    if (surface->w <= 0 || surface->h <= 0 || surface->format->palette || SDL_HasColorKey(surface) ||
+        SDL_MUSTLOCK(surface))
+        return false;
+    m_bandRows = 0;
+    if (m_software) {
+        m_bandDevice = createLockedTexture(surface->w, surface->h, m_bandLocked, m_bandPitch);
+        return m_bandDevice != nullptr;
+    }
+    // As SDL_CreateTextureFromSurface chooses: the surface's own format where the renderer
+    // takes it, else the first of the renderer's with alpha as the picture has it.
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl(m_renderer), &info) != 0 || info.num_texture_formats == 0) return false;
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+        if (info.texture_formats[i] == surface->format->format) format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_UNKNOWN) {
+        format = info.texture_formats[0];
+        const bool alpha = surface->format->Amask != 0;
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            if (!SDL_ISPIXELFORMAT_FOURCC(info.texture_formats[i]) &&
+                bool(SDL_ISPIXELFORMAT_ALPHA(info.texture_formats[i])) == alpha) {
+                format = info.texture_formats[i];
+                break;
+            }
+    }
+    if (format != surface->format->format) {
+        m_bandSource = SDL_ConvertSurfaceFormat(surface, format, 0);
+        if (!m_bandSource) return false;
+    }
+    SDL_Texture* texture = SDL_CreateTexture(sdl(m_renderer), format, SDL_TEXTUREACCESS_STATIC, surface->w, surface->h);
+    if (!texture) {
+        dropBands();
+        return false;
+    }
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(surface, &blend);
+    SDL_SetTextureBlendMode(texture, blend);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    m_serials[texture] = ++m_nextSerial;
+    m_bandDevice = texture;
+    return true;
+}
+
+bool Renderer::uploadBand(bool all) {
+    SDL_Surface* decoded = static_cast<SDL_Surface*>(m_readPixels);
+    SDL_Surface* source = m_bandSource ? static_cast<SDL_Surface*>(m_bandSource) : decoded;
+    const int left = source->h - m_bandRows;
+    const int perBand = int(std::clamp<size_t>(m_bandBytes / (size_t(source->w) * 4), 1, size_t(source->h)));
+    const int rows = all ? left : std::min(left, perBand);
+    const Uint8* from = static_cast<const Uint8*>(source->pixels) + size_t(m_bandRows) * size_t(source->pitch);
+    bool ok;
+    if (m_software) {
+        ok = SDL_ConvertPixels(source->w, rows, source->format->format, from, source->pitch, SDL_PIXELFORMAT_ARGB8888,
+                               static_cast<Uint8*>(m_bandLocked) + size_t(m_bandRows) * size_t(m_bandPitch),
+                               m_bandPitch) == 0;
+    } else {
+        const SDL_Rect band{0, m_bandRows, source->w, rows};
+        ok = SDL_UpdateTexture(static_cast<SDL_Texture*>(m_bandDevice), &band, from, source->pitch) == 0;
+    }
+    if (!ok) {
+        // Uploaded whole instead, the way a first draw does it.
+        dropBands();
+        return true;
+    }
+    m_bandRows += rows;
+    return m_bandRows >= source->h;
+}
+
+// Lets go of a texture being filled, and of the converted pixels.
+void Renderer::dropBands() {
+    if (m_bandDevice) {
+        if (m_software) unlockTexture(m_bandDevice, false);
+        else destroyDeviceTexture(m_bandDevice);
+    }
+    m_bandDevice = nullptr;
+    if (m_bandSource) SDL_FreeSurface(static_cast<SDL_Surface*>(m_bandSource));
+    m_bandSource = nullptr;
+    m_bandLocked = nullptr;
+    m_bandPitch = 0;
+    m_bandRows = 0;
 }
 
 void Renderer::executeTexture(void* device, int texWidth, int texHeight, const Rect& rect,

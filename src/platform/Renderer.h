@@ -94,11 +94,13 @@ public:
     void drawTriangles(Texture2D* texture, const std::vector<StreakVertex>& vertices);  // 3 per triangle
 
     // Visits a node tree that is not shown only to learn which of its pictures are still to be
-    // read, and draws nothing; each call does one step: it uploads the picture the last call
-    // read, or else reads the first one still to be read into memory. A scene change calls it
-    // a frame at a time while the new scene is hidden, so that the frame where it first shows
-    // has little left to read (the browser reads pictures on its one thread). Labels render
-    // their text on the first call, as they would when first drawn. False once none is left.
+    // read, and draws nothing; each call does one step: it uploads a band of rows of the
+    // picture the last calls read (at most readAheadBandBytes() of pixels: a large picture
+    // takes several calls), or else reads the first one still to be read into memory. A scene
+    // change calls it a frame at a time while the new scene is hidden, so that the frame where
+    // it first shows has little left to read (the browser reads and uploads pictures on its one
+    // thread). Labels render their text on the first call, as they would when first drawn.
+    // False once none is left.
     bool readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity);
     // Uploads what readAhead read and has not uploaded yet (called before the tree is drawn).
     void finishReadingAhead();
@@ -108,6 +110,9 @@ public:
     // and upload them to the window's renderer before its first frame. Runs on any thread
     // while no renderer draws the tree; the pictures come retained.
     static std::vector<Texture2D*> picturesToRead(Node& tree);
+    static constexpr size_t kReadAheadBandBytes = size_t(1) << 20;
+    size_t readAheadBandBytes() const { return m_bandBytes; }
+    void setReadAheadBandBytes(size_t bytes) { m_bandBytes = bytes > 0 ? bytes : 1; }
 
     // Device textures of this renderer from SDL_Surface pixels.
     void* createDeviceTexture(void* sdlSurface);
@@ -197,6 +202,19 @@ private:
     std::vector<Texture2D*> m_toReadAhead;         // what readAhead's visit found unread
     Texture2D* m_readPicture = nullptr;            // retained: read by readAhead, not uploaded
     void* m_readPixels = nullptr;                  // its pixels
+    // Its device texture while it is filled a band at a time: the rows filled so far, the
+    // pixels in the texture's format when the decoded ones are in another (SDL_Surface*), and
+    // for a software renderer the locked texture's pixels.
+    void* m_bandDevice = nullptr;
+    int m_bandRows = 0;
+    void* m_bandSource = nullptr;
+    void* m_bandLocked = nullptr;
+    int m_bandPitch = 0;
+    size_t m_bandBytes = kReadAheadBandBytes;
+    bool beginBands(void* sdlSurface);
+    bool uploadBand(bool all);                     // true once every row is in
+    void dropBands();
+    void uploadReadAhead(bool all);
     std::vector<StreakVertex> m_vertices, m_lastVertices;
     std::vector<int> m_damage;                     // rectangles, four ints each
     Color4B m_frameClear, m_lastClear;

@@ -496,6 +496,22 @@ void* Texture2D::readPixels() const { return decodePicture(m_path); }
 
 void* Texture2D::uploadPixels(Renderer& renderer, void* pixels) { return deviceTexture(renderer, pixels); }
 
+void* Texture2D::adoptUpload(Renderer& renderer, void* device, void* pixels) {
+    SDL_Surface* decoded = static_cast<SDL_Surface*>(pixels);
+    m_drawnInPass = TextureCache::getInstance()->currentDrawPass();
+    m_drawnAt = TextureCache::getInstance()->currentDrawTime();
+    releaseDevice();
+    if (!m_pixelsPending) ++m_loadCount;           // the pixels of the last load are read once
+    m_pixelsPending = false;
+    if (decoded) {
+        m_width = decoded->w;
+        m_height = decoded->h;
+        m_hasAlpha = surfaceHasAlpha(decoded);
+        SDL_FreeSurface(decoded);
+    }
+    return adoptDevice(renderer, device);
+}
+
 void Texture2D::freePixels(void* pixels) {
     if (pixels) SDL_FreeSurface(static_cast<SDL_Surface*>(pixels));
 }

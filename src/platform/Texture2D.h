@@ -46,6 +46,9 @@ public:
     // a first draw does, and says what is wrong with it).
     void* readPixels() const;
     void* uploadPixels(Renderer& renderer, void* pixels);
+    // The device texture a renderer filled itself with pixels readPixels read (a band of rows
+    // at a time), taken as uploadPixels takes the one it makes; the pixels go.
+    void* adoptUpload(Renderer& renderer, void* device, void* pixels);
     static void freePixels(void* pixels);
 
     bool hasAlpha() const { return m_hasAlpha; }

@@ -8,6 +8,8 @@ using namespace stage;
 
 ExitLayer* ExitLayer::m_sInstance = nullptr;
 
+bool ExitLayer::isShown() { return m_sInstance && m_sInstance->isOpen(); }
+
 ExitLayer* ExitLayer::getInstance() {
     if (!m_sInstance) {
         m_sInstance = create();

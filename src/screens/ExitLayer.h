@@ -7,6 +7,8 @@ class ExitLayer : public SlidePopup {
 public:
     // Created, retained for the life of the process and built on first use.
     static ExitLayer* getInstance();
+    // Open now (without building it when it was never made).
+    static bool isShown();
     // Detaches and releases the one instance; the next getInstance builds it anew.
     static void destroyInstance();
     static ExitLayer* create();

@@ -158,7 +158,7 @@ void LeaderboardLayer::showOnTitle() {
 }
 
 void LeaderboardLayer::showOn(NewGameScene* title) {
-    if (!title || !title->getLayer() || RecordsLayer::getInstance()->isOpen()) return;
+    if (!title || !title->getLayer() || RecordsLayer::isShown()) return;
     LeaderboardLayer* board = getInstance();
     if (board->isOpen()) return;
     title->getLayer()->addChild(board, 10);

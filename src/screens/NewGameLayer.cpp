@@ -172,10 +172,11 @@ void NewGameLayer::animationOut() {
     getChildByTag(kTagOptions)->runAction(Sequence::create(DelayTime::create(0.15f), moveOut(1020, kOptionsY)));
 }
 
-// Title buttons still receive touches under a popup, so each handler checks first.
+// Title buttons still receive touches under a popup, so each handler checks first (asking
+// builds no popup that was never opened).
 bool NewGameLayer::anyPopupOpen() const {
-    return OptionLayer::getInstance()->isOpen() || RateLayer::getInstance()->isOpen() ||
-           ExitLayer::getInstance()->isOpen() || RecordsLayer::getInstance()->isOpen() || LeaderboardLayer::isShown();
+    return OptionLayer::isShown() || RateLayer::isShown() || ExitLayer::isShown() || RecordsLayer::isShown() ||
+           LeaderboardLayer::isShown();
 }
 
 void NewGameLayer::playButtonCallBack(Ref*) {
@@ -201,8 +202,7 @@ void NewGameLayer::leaderBoardCallBack(Ref*) {
 
 // Pressed again while the options are open, it only clicks.
 void NewGameLayer::optionButtonCallBack(Ref*) {
-    if (RateLayer::getInstance()->isOpen() || ExitLayer::getInstance()->isOpen() ||
-        RecordsLayer::getInstance()->isOpen() || LeaderboardLayer::isShown())
+    if (RateLayer::isShown() || ExitLayer::isShown() || RecordsLayer::isShown() || LeaderboardLayer::isShown())
         return;
     click();
     OptionLayer* options = OptionLayer::getInstance();
@@ -227,10 +227,10 @@ void NewGameLayer::moreButtonCallBack(Ref*) {
 // The keys work on the open popup's buttons, else on the title's own.
 bool NewGameLayer::keyPressed(Key key) {
     Node* root = this;
-    if (OptionLayer::getInstance()->isOpen()) root = OptionLayer::getInstance();
-    else if (RateLayer::getInstance()->isOpen()) root = RateLayer::getInstance();
-    else if (ExitLayer::getInstance()->isOpen()) root = ExitLayer::getInstance();
-    else if (RecordsLayer::getInstance()->isOpen()) root = RecordsLayer::getInstance();
+    if (OptionLayer::isShown()) root = OptionLayer::getInstance();
+    else if (RateLayer::isShown()) root = RateLayer::getInstance();
+    else if (ExitLayer::isShown()) root = ExitLayer::getInstance();
+    else if (RecordsLayer::isShown()) root = RecordsLayer::getInstance();
     else if (LeaderboardLayer::isShown()) root = LeaderboardLayer::getInstance();
     return m_keyFocus.keyPressed(key, root);
 }
@@ -238,21 +238,18 @@ bool NewGameLayer::keyPressed(Key key) {
 // Closes the first open popup (records, leaderboard, options, rate, exit), else asks whether to
 // leave.
 void NewGameLayer::keyBackClicked() {
-    OptionLayer* options = OptionLayer::getInstance();
-    RateLayer* rate = RateLayer::getInstance();
-    ExitLayer* exitPopup = ExitLayer::getInstance();
-    RecordsLayer* records = RecordsLayer::getInstance();
-    if (records->isOpen()) {
-        records->closeButtonCallBack(this);
+    if (RecordsLayer::isShown()) {
+        RecordsLayer::getInstance()->closeButtonCallBack(this);
     } else if (LeaderboardLayer::isShown()) {
         LeaderboardLayer::getInstance()->closeButtonCallBack(this);
-    } else if (options->isOpen()) {
-        options->closeButtonCallBack(this);
-    } else if (rate->isOpen()) {
-        rate->noButtonCallBack(this);
-    } else if (exitPopup->isOpen()) {
-        exitPopup->noButtonCallBack(this);
+    } else if (OptionLayer::isShown()) {
+        OptionLayer::getInstance()->closeButtonCallBack(this);
+    } else if (RateLayer::isShown()) {
+        RateLayer::getInstance()->noButtonCallBack(this);
+    } else if (ExitLayer::isShown()) {
+        ExitLayer::getInstance()->noButtonCallBack(this);
     } else {
+        ExitLayer* exitPopup = ExitLayer::getInstance();
         addChild(exitPopup, 10);
         exitPopup->animationIn();
     }

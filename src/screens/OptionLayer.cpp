@@ -32,15 +32,19 @@ const float kDirectionRight = 426;
 
 OptionLayer* OptionLayer::m_sInstance = nullptr;
 
-// The single instance, built once and kept until the process ends.
+// The single instance, made once and kept until the process ends. It reads the switches at
+// once (the whole game reads them here); its board is built when it is first shown, so that
+// asking for a switch never costs the frame the building of the board and its text.
 OptionLayer* OptionLayer::getInstance() {
     if (!m_sInstance) {
         m_sInstance = create();
         m_sInstance->retain();
-        m_sInstance->initOption();
+        m_sInstance->loadSwitches();
     }
     return m_sInstance;
 }
+
+bool OptionLayer::isShown() { return m_sInstance && m_sInstance->isOpen(); }
 
 void OptionLayer::destroyInstance() {
     stage::releaseSingleInstance(m_sInstance);
@@ -52,13 +56,27 @@ bool OptionLayer::init() { return LayerColor::init(); }
 
 // Reads the switches from the store, then builds the dim, the board and its rows.
 void OptionLayer::initOption() {
+    loadSwitches();
+    build();
+}
+
+void OptionLayer::loadSwitches() {
     FileOperation* store = FileOperation::getInstance();
     m_music = store->loadBool(kKeys[0]);
     m_sfx = store->loadBool(kKeys[1]);
     m_gesture = store->loadBool(kKeys[2]);
     m_rotate = store->loadBool(kKeys[3]);
     m_forecast = store->loadBool(kKeys[4]);
+}
 
+void OptionLayer::onEnter() {
+    build();
+    LayerColor::onEnter();
+}
+
+// The dim, the board and its rows, once.
+void OptionLayer::build() {
+    if (m_board) return;
     m_dim = Sprite::create("gfx/DotImageColor.png");
     m_dim->setPosition(360, 640);
     m_dim->setScale(920, 1480);
@@ -116,18 +134,22 @@ void OptionLayer::initOption() {
 
 // Ticks follow the switches; the direction label names the turning direction.
 void OptionLayer::showOption() {
+    if (!m_board) return build();                  // built as the switches are
     const std::array<bool, 5> values = switches();
     for (int row = 0; row < 5; ++row) m_ticks[row]->setVisible(values[row]);
     m_directionLabel->setString(m_rotate ? "Right" : "Left");
 }
 
-void OptionLayer::reset() { m_board->setScale(0); }
+void OptionLayer::reset() {
+    build();
+    m_board->setScale(0);
+}
 
 // The dim fades in while the board grows from nothing. The popup has just been added to the
 // screen that opens it (the title, or the pause menu on a play screen that may be scaled and
 // moved): the dim is made to reach every edge from there.
 void OptionLayer::animationIn() {
-    reset();
+    reset();                                       // built first
     m_dim->setPosition(360, 640);
     m_dim->setScale(920, 1480);
     extendToScreen(m_dim, Cover::Stretch);
@@ -138,6 +160,7 @@ void OptionLayer::animationIn() {
 
 // The dim fades out while the board shrinks away; then the popup leaves.
 void OptionLayer::animationOut() {
+    build();
     m_dim->runAction(FadeTo::create(0.2f, 0));
     m_board->runAction(Sequence::create(ScaleTo::create(0.2f, 0), CallFunc::create(this, &OptionLayer::exit)));
 }

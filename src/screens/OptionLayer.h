@@ -9,14 +9,18 @@
 
 class OptionLayer : public stage::LayerColor {
 public:
-    // Created, retained for the life of the process and built on first use.
+    // Created with the switches read, retained for the life of the process; its children are
+    // built when it is first shown (entered, or animated in).
     static OptionLayer* getInstance();
+    // Open now (without building it when it was never made).
+    static bool isShown();
     // Detaches and releases the one instance; the next getInstance builds it anew.
     static void destroyInstance();
     static OptionLayer* create();
     bool init() override;
 
     void initOption();                             // reads the store, builds the children
+    void onEnter() override;
     void showOption();                             // ticks and direction label from the switches
     void reset();
     void animationIn();
@@ -43,6 +47,8 @@ public:
 private:
     static OptionLayer* m_sInstance;
     std::array<bool, 5> switches() const;         // the five, in the order of the rows
+    void loadSwitches();
+    void build();
     stage::Sprite* m_dim = nullptr;
     stage::Sprite* m_board = nullptr;
     stage::Label* m_directionLabel = nullptr;

@@ -7,6 +7,8 @@ using namespace stage;
 
 RateLayer* RateLayer::m_sInstance = nullptr;
 
+bool RateLayer::isShown() { return m_sInstance && m_sInstance->isOpen(); }
+
 RateLayer* RateLayer::getInstance() {
     if (!m_sInstance) {
         m_sInstance = create();

@@ -65,6 +65,8 @@ Label* scoreLabel(Node* board, int tag, float y) {
 
 RecordsLayer* RecordsLayer::m_sInstance = nullptr;
 
+bool RecordsLayer::isShown() { return m_sInstance && m_sInstance->isOpen(); }
+
 RecordsLayer* RecordsLayer::getInstance() {
     if (!m_sInstance) {
         m_sInstance = create();

@@ -16,6 +16,8 @@ class RecordsLayer : public stage::LayerColor {
 public:
     // Created, retained for the life of the process and built on first use.
     static RecordsLayer* getInstance();
+    // Open now (without building it when it was never made).
+    static bool isShown();
     static void destroyInstance();
     static RecordsLayer* create();
     bool init() override;

@@ -34,7 +34,7 @@ EM_JS(void, openInNewTabSoon, (const char* url), {
 
 // The origin into out (cut to size), and its whole length in bytes.
 EM_JS(int, originText, (char* out, int size), {
-    var origin = (location.protocol === 'http:' || location.protocol === 'https:') ? location.origin : '';
+    var origin = (location.protocol === 'http:' || location.protocol === 'https:') ? location.origin : "";
     if (size > 0) stringToUTF8(origin, out, size);
     return lengthBytesUTF8(origin);
 });

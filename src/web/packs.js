@@ -16,7 +16,9 @@ function quorrinUnpack(buffer) {
     if (at + file.size > bytes.length) throw new Error('the pack ends inside ' + file.path);
     var full = '/assets/' + file.path;
     FS.mkdirTree(full.slice(0, full.lastIndexOf('/')));
-    FS.writeFile(full, bytes.subarray(at, at + file.size));
+    // The file keeps its part of the pack instead of a copy: the unpacking copies nothing, and
+    // the pack leaves no megabytes of garbage for the browser to collect during play.
+    FS.writeFile(full, bytes.subarray(at, at + file.size), {canOwn: true});
     at += file.size;
   });
 }

@@ -223,4 +223,73 @@ TEST_F(ReadAheadTest, an_opaque_picture_uploads_opaque_whatever_its_unused_byte)
     }
 }
 
+// A large picture is uploaded a band of rows a call, every row where it belongs; finishing or
+// a renderer that loses its textures half way through leaves it whole and read once.
+class BandedReadAheadTest : public RenderTest {
+protected:
+    static constexpr int kW = 100, kH = 90, kRowsPerBand = 7;   // 13 bands, the last of 6 rows
+    void SetUp() override {
+        RenderTest::SetUp();   // one design point a pixel
+        // Stripes 10 rows high in three colours: a band put at the wrong rows shows.
+        render_test::writePicture(path("gfx/tall.png"), kW, kH, [](int, int y) { return kColours[(y / 10) % 3]; });
+        m_sprite = Sprite::create(path("gfx/tall.png"));
+        ASSERT_NE(m_sprite, nullptr);
+        m_sprite->setPosition(100, 150);
+        m_scene = Scene::create();
+        m_scene->retain();
+        m_scene->addChild(m_sprite);
+        m_renderer->setReadAheadBandBytes(size_t(kW) * 4 * kRowsPerBand);
+    }
+    void TearDown() override {
+        m_scene->release();
+        TextureCache::getInstance()->removeUnusedTextures();
+        RenderTest::TearDown();
+    }
+    bool step() { return m_renderer->readAhead(*m_scene, AffineTransform::identity(), 255); }
+    bool unread() const { return m_sprite->getTexture()->needsDecoding(*m_renderer); }
+    // Draws the scene and checks the middle of every stripe.
+    void expectStripes() {
+        m_renderer->beginFrame(Color4B(0, 0, 0, 255));
+        m_scene->visit(*m_renderer, AffineTransform::identity(), 255);
+        m_renderer->endFrame();
+        const int top = 150 - kH / 2;
+        for (int stripe = 0; stripe < kH / 10; ++stripe)
+            EXPECT_TRUE(near(m_renderer->readPixel(100, top + stripe * 10 + 5), kColours[stripe % 3]))
+                << "stripe " << stripe;
+        EXPECT_EQ(m_sprite->getTexture()->getLoadCount(), 1u);
+    }
+    Sprite* m_sprite = nullptr;
+    Scene* m_scene = nullptr;
+};
+
+TEST_F(BandedReadAheadTest, a_large_picture_goes_up_a_band_a_call) {
+    int calls = 0;
+    while (step() && calls < 40) {
+        ++calls;
+        // Read at the first call, uploaded with its last band: never drawn half filled.
+        EXPECT_EQ(unread(), calls < 1 + (kH + kRowsPerBand - 1) / kRowsPerBand) << "after call " << calls;
+    }
+    EXPECT_EQ(calls, 1 + (kH + kRowsPerBand - 1) / kRowsPerBand);
+    expectStripes();
+}
+
+TEST_F(BandedReadAheadTest, finishing_half_way_uploads_the_rest) {
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(step());
+    EXPECT_TRUE(unread());
+    m_renderer->finishReadingAhead();
+    EXPECT_FALSE(unread());
+    EXPECT_FALSE(step());
+    expectStripes();
+}
+
+TEST_F(BandedReadAheadTest, textures_lost_half_way_start_the_bands_again) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(step());
+    m_renderer->resize(201, 300);   // a new surface: the textures made so far are gone
+    setView(200, 300, 200, 300);
+    int calls = 0;
+    while (step() && calls < 40) ++calls;
+    EXPECT_EQ(calls, (kH + kRowsPerBand - 1) / kRowsPerBand);   // the pixels stay read
+    expectStripes();
+}
+
 }  // namespace

@@ -166,6 +166,25 @@ TEST_F(TitleTest, exit_popup_silences_every_title_button) {
 }
 
 // Under the options popup only the options button answers, with a click and nothing else.
+// The title's sounds read the switches without building the options popup; its board is built
+// when it first opens, showing the switches as they are then.
+TEST_F(TitleTest, the_options_board_is_built_when_it_first_opens) {
+    NewGameLayer* layer = title();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(countAudio("effect", "sfx/TitleSFX.ogg"), 1);
+    OptionLayer* options = OptionLayer::getInstance();
+    EXPECT_EQ(options->getChildByTag(OptionLayer::kTagBoard), nullptr) << "built before it was shown";
+    options->m_sfx = false;
+    tap(kOptions);
+    ASSERT_TRUE(options->isOpen());
+    Node* board = options->getChildByTag(OptionLayer::kTagBoard);
+    ASSERT_NE(board, nullptr);
+    const bool switches[5] = {options->m_music, false, options->m_gesture, options->m_rotate, options->m_forecast};
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(board->getChildByTag(OptionLayer::kTagTickFirst + row)->isVisible(), switches[row]) << "row " << row;
+    options->m_sfx = true;
+}
+
 TEST_F(TitleTest, options_popup_guards_the_other_buttons) {
     NewGameLayer* layer = title();
     ASSERT_NE(layer, nullptr);

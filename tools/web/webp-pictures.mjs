@@ -1,6 +1,12 @@
-// Turns the PNGs of the page's asset store into lossless WebP where that is smaller, under their
-// own names (SDL_image tells a picture's kind by its first bytes, and the game keeps the names):
+// Turns the PNGs of the page's asset store into lossless WebP where that saves enough, under
+// their own names (SDL_image tells a picture's kind by its first bytes, and the game keeps the
+// names):
 //   JOBS=N node tools/web/webp-pictures.mjs CACHE FILE.png...
+// In the page a lossless WebP takes about twice as long to decode as the same picture as PNG
+// (92 ms against 46-57 ms for the 1200 x 1200 mode select at 4x CPU), and pictures are decoded
+// as their scene starts. So a picture becomes WebP only where that saves at least
+// MIN_SAVED_PER_MEGAPIXEL bytes per million pixels: the large, plain pictures, which save
+// little, stay PNG and cost no more to show than before.
 // Only 8-bit RGB and RGBA pictures without a transparent colour are taken: their pixels are the
 // same RGBA bytes to every decoder. Each WebP (cwebp -lossless -exact, which also keeps the
 // colour of fully transparent pixels) is decoded again by dwebp and compared with the PNG's
@@ -16,6 +22,7 @@ import { promisify } from 'node:util';
 import { decodePng } from './png.mjs';
 
 const run = promisify(execFile);
+const MIN_SAVED_PER_MEGAPIXEL = 40000;
 
 // Colour type, bit depth, interlacing, and whether a tRNS chunk comes before the pixels.
 function pngKind(bytes) {
@@ -52,7 +59,8 @@ async function toWebp(file, cache, work) {
     fs.renameSync(part, kept);
   }
   const webp = fs.readFileSync(kept);
-  if (webp.length >= png.length) return { before: png.length, after: png.length };
+  const pixels = png.readUInt32BE(16) * png.readUInt32BE(20);
+  if ((png.length - webp.length) * 1e6 < MIN_SAVED_PER_MEGAPIXEL * pixels) return { before: png.length, after: png.length };
   const pam = path.join(work, `${hash}.pam`);
   await run('dwebp', ['-quiet', '-pam', kept, '-o', pam]);
   const a = decodePng(png), b = decodePam(fs.readFileSync(pam));

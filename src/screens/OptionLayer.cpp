@@ -39,7 +39,7 @@ OptionLayer* OptionLayer::getInstance() {
     if (!m_sInstance) {
         m_sInstance = create();
         m_sInstance->retain();
-        m_sInstance->loadSwitches();
+        m_sInstance->initOption();
     }
     return m_sInstance;
 }
@@ -54,13 +54,9 @@ OptionLayer* OptionLayer::create() { return stage::autoreleaseIfInit(new OptionL
 
 bool OptionLayer::init() { return LayerColor::init(); }
 
-// Reads the switches from the store, then builds the dim, the board and its rows.
+// Reads the switches from the store; the dim, the board and its rows are built when the popup
+// is first shown (build()).
 void OptionLayer::initOption() {
-    loadSwitches();
-    build();
-}
-
-void OptionLayer::loadSwitches() {
     FileOperation* store = FileOperation::getInstance();
     m_music = store->loadBool(kKeys[0]);
     m_sfx = store->loadBool(kKeys[1]);

@@ -19,7 +19,7 @@ public:
     static OptionLayer* create();
     bool init() override;
 
-    void initOption();                             // reads the store, builds the children
+    void initOption();                             // reads the switches from the store
     void onEnter() override;
     void showOption();                             // ticks and direction label from the switches
     void reset();
@@ -47,7 +47,6 @@ public:
 private:
     static OptionLayer* m_sInstance;
     std::array<bool, 5> switches() const;         // the five, in the order of the rows
-    void loadSwitches();
     void build();
     stage::Sprite* m_dim = nullptr;
     stage::Sprite* m_board = nullptr;

@@ -2,8 +2,9 @@
 // writes the figures into docs/performance.md (the "Browser" section, replaced on every run):
 //   node --experimental-websocket bench/web_report.mjs [--dist DIR] [--bench-dist DIR] [--runs N] [--no-write]
 //   node --experimental-websocket bench/web_report.mjs --gaps [--dist DIR] [--runs N]
-// (--gaps measures only the gaps of 6. below, N times, and prints each run and the spread; it
-// writes nothing).
+//   node --experimental-websocket bench/web_report.mjs --bytes [--dist DIR]
+// (--gaps measures only the gaps of 6. below, N times, and prints each run and the spread;
+// --bytes only the first visit of 1., in all and per file; neither writes anything).
 // DIST is the page players download (build-web/dist); BENCH_DIST the same page with the
 // play-step benchmark's export (build-web/bench-dist, made by tools/web/build.sh --bench,
 // which runs here when it is missing).
@@ -40,6 +41,7 @@ function parseArgs(argv) {
     else if (argv[i] === '--runs') args.runs = Math.max(1, parseInt(argv[++i], 10) || 5);
     else if (argv[i] === '--no-write') args.write = false;
     else if (argv[i] === '--gaps') args.gaps = true;
+    else if (argv[i] === '--bytes') args.bytesOnly = true;
     else { console.error(`web_report: unknown argument ${argv[i]}`); process.exit(2); }
   }
   return args;
@@ -306,6 +308,18 @@ async function gapsOnly(args) {
   }
 }
 
+// The first visit's bytes (1.) alone: the total, then each file's count.
+async function bytesOnly(args) {
+  const server = await startServer({ root: args.dist, port: 0 });
+  try {
+    const bytes = await firstVisitBytes(`http://127.0.0.1:${server.address().port}/`, server);
+    console.log(`first visit: ${bytes.total} bytes (${mb(bytes.total)})`);
+    for (const [p, n] of bytes.perFile) console.log(`${String(n).padStart(9)}  ${p}`);
+  } finally {
+    await stopServer(server);
+  }
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   if (!fs.existsSync(path.join(args.dist, 'quorrin.wasm'))) {
@@ -313,6 +327,7 @@ async function main() {
     process.exit(1);
   }
   if (args.gaps) return gapsOnly(args);
+  if (args.bytesOnly) return bytesOnly(args);
   if (!fs.existsSync(path.join(args.benchDist, 'quorrin.wasm'))) {
     execFileSync(path.join(root, 'tools/web/build.sh'), ['--bench'], { stdio: 'inherit' });
     if (!fs.existsSync(path.join(args.benchDist, 'quorrin.wasm'))) {

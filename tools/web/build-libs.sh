@@ -91,6 +91,13 @@ cp "$sdl_src"/include/*.h "$stage/include/SDL2/"
 sed -e 's|^#define HAVE_ICONV_H 1$|/* #undef HAVE_ICONV_H */|' -e 's|^#define HAVE_ICONV 1$|/* #undef HAVE_ICONV */|' \
   "$sdl_src/include/SDL_config_emscripten.h" >"$stage/include/SDL2/SDL_config.h"
 grep -q 'HAVE_ICONV 1' "$stage/include/SDL2/SDL_config.h" && { echo "build-libs: SDL still uses iconv" >&2; exit 1; }
+# Without joysticks and sensors: the page starts only SDL's video, events and sound (the
+# desktop's game controllers are its own host's), so their code is never reached.
+sed -i -e 's|^#define SDL_JOYSTICK_EMSCRIPTEN 1$|#define SDL_JOYSTICK_DISABLED 1|' \
+  -e 's|^#define SDL_SENSOR_DUMMY 1$|#define SDL_SENSOR_DISABLED 1|' "$stage/include/SDL2/SDL_config.h"
+for off in SDL_JOYSTICK_DISABLED SDL_SENSOR_DISABLED SDL_HAPTIC_DISABLED SDL_HIDAPI_DISABLED; do
+  grep -q "^#define $off 1$" "$stage/include/SDL2/SDL_config.h" || { echo "build-libs: SDL's configuration lacks $off" >&2; exit 1; }
+done
 sdl_dirs=(. atomic audio cpuinfo dynapi events file haptic hidapi joystick libm locale misc power
           render render/opengles2 render/software sensor stdlib thread timer video video/yuv2rgb
           audio/emscripten audio/disk audio/dummy video/emscripten video/dummy
@@ -162,24 +169,33 @@ cmake_lib() {
   cmake --install "$obj/$name" >"$obj/$name.install.log" 2>&1 || { tail -30 "$obj/$name.install.log"; exit 1; }
 }
 
-# FreeType with the modules a TrueType face needs (the driver, its tables, the auto-hinter for
-# light hinting, the grey and mono rasterisers): the other font formats' drivers, and the
-# compressed-file readers only the bitmap formats use, are left out of the code.
+# FreeType with the modules a TrueType face needs (the driver with its bytecode interpreter, its
+# tables, the grey rasteriser: SDL_ttf's blended text at its normal hinting is all the game
+# draws, never its mono kind): the other font formats' drivers, the compressed-file readers only
+# the bitmap formats use, and the auto-hinter are left out of the code. FreeType hints a
+# TrueType face with its own bytecode unless asked for light hinting or the face has no
+# programs at all; the game's face has them (fpgm, prep), and SDL_ttf asks for normal hinting.
 cat >"$freetype_src/include/freetype/config/ftmodule.h" <<'EOF_MODULES'
 /* Written by tools/web/build-libs.sh: the modules of the browser build. */
-FT_USE_MODULE( FT_Module_Class, autofit_module_class )
 FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
 FT_USE_MODULE( FT_Module_Class, psnames_module_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
-FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
 EOF_MODULES
 # Without the Adobe Glyph List (some 50 kB), which only maps the glyph names of fonts that have
 # no Unicode character map (the game's TrueType face has one), and without the inflater that
 # only compressed (WOFF) fonts need.
-sed -i -e 's|^#define FT_CONFIG_OPTION_ADOBE_GLYPH_LIST$|/* #undef FT_CONFIG_OPTION_ADOBE_GLYPH_LIST */|' \
-  -e 's|^#define FT_CONFIG_OPTION_USE_ZLIB$|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' \
-  "$freetype_src/include/freetype/config/ftoption.h"
+# Nor what the face does not hold: variations, embedded bitmaps, colour layers, SVG glyphs,
+# BDF properties, and character maps of kinds other than 4 and 12.
+ft_off=(FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_USE_ZLIB TT_CONFIG_OPTION_GX_VAR_SUPPORT
+        TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS FT_CONFIG_OPTION_SVG TT_CONFIG_OPTION_BDF TT_CONFIG_CMAP_FORMAT_0 TT_CONFIG_CMAP_FORMAT_2
+        TT_CONFIG_CMAP_FORMAT_6 TT_CONFIG_CMAP_FORMAT_8 TT_CONFIG_CMAP_FORMAT_10 TT_CONFIG_CMAP_FORMAT_13
+        TT_CONFIG_CMAP_FORMAT_14)
+ftoption=$freetype_src/include/freetype/config/ftoption.h
+for option in "${ft_off[@]}"; do
+  sed -i "s|^#define $option\b.*|/* #undef $option */|" "$ftoption"
+  grep -q "^/\* #undef $option \*/$" "$ftoption" || { echo "build-libs: FreeType's options lack $option" >&2; exit 1; }
+done
 cmake_lib freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 # libwebp's decoder alone (the page's pictures are lossless WebP where that is smaller than the
@@ -218,6 +234,12 @@ sqlite_omit=(-DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT
              -DSQLITE_OMIT_WAL -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_CTE -DSQLITE_OMIT_INCRBLOB
              -DSQLITE_OMIT_AUTOVACUUM -DSQLITE_OMIT_GENERATED_COLUMNS -DSQLITE_OMIT_COMPOUND_SELECT
              -DSQLITE_OMIT_INTROSPECTION_PRAGMAS -DSQLITE_OMIT_BLOB_LITERAL
+             -DSQLITE_OMIT_AUTOMATIC_INDEX
+             -DSQLITE_OMIT_LIKE_OPTIMIZATION -DSQLITE_OMIT_OR_OPTIMIZATION -DSQLITE_OMIT_BETWEEN_OPTIMIZATION
+             -DSQLITE_OMIT_XFER_OPT -DSQLITE_OMIT_LOCALTIME -DSQLITE_OMIT_CHECK -DSQLITE_OMIT_AUTOINCREMENT
+             -DSQLITE_OMIT_QUICKBALANCE -DSQLITE_OMIT_BTREECOUNT -DSQLITE_OMIT_TRUNCATE_OPTIMIZATION
+             -DSQLITE_OMIT_COMPILEOPTION_DIAGS -DSQLITE_OMIT_SCHEMA_PRAGMAS -DSQLITE_OMIT_SCHEMA_VERSION_PRAGMAS
+             -DSQLITE_OMIT_CASE_SENSITIVE_LIKE_PRAGMA
              -DSQLITE_DEFAULT_MEMSTATUS=0)
 mkdir -p "$obj/sqlite"
 (cd "$obj/sqlite" && "$sqlite_src/configure" --disable-shared >configure.log 2>&1 &&

@@ -7,6 +7,8 @@
 #    again and compared with the original, and any difference stops the build; then each one
 #    that is smaller as lossless WebP becomes one, under its .png name (SDL_image tells a
 #    picture's kind by its first bytes), its pixels checked the same way (webp-pictures.mjs);
+#    then the large, busy PNGs that brotli packs much better uncompressed keep their rows in
+#    stored deflate blocks, checked the same way (store-png.mjs);
 # 2. every JPEG with its Huffman tables optimised (jpegtran -optimize: the same coefficients,
 #    so the same pixels; each is decoded before and after and any difference stops the build),
 #    still a baseline JPEG, without metadata (none is read);
@@ -52,6 +54,7 @@ cache=${PACK_CACHE:-$(dirname "$out")/pack-cache}
 find "$out" -name '*.png' -print0 | xargs -0 env JOBS="$jobs" node "$root/tools/web/deflate-png.mjs" "$cache/png"
 node "$root/tools/web/same-pixels.mjs" "$store" "$out"
 find "$out" -name '*.png' -print0 | xargs -0 env JOBS="$jobs" node "$root/tools/web/webp-pictures.mjs" "$cache/webp"
+find "$out" -name '*.png' -print0 | xargs -0 node "$root/tools/web/store-png.mjs"
 rm "$out/icon.png"
 
 work=$(mktemp -d)

@@ -199,7 +199,14 @@ done
 cmake_lib freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 # libwebp's decoder alone (the page's pictures are lossless WebP where that is smaller than the
-# PNG: tools/web/pack-assets.sh), on one thread, without the SIMD the page is not built for.
+# PNG: tools/web/pack-assets.sh), on one thread, without the SIMD the page is not built for, and
+# without its lossy decoder: the page's store holds lossless WebP only (webp-pictures.mjs makes
+# them so), and a lossy one is refused as a feature this build lacks, which SDL_image reports
+# as an error on loading it.
+perl -0777 -pi -e 's/  if \(!headers\.is_lossless\) \{\n    VP8Decoder\* const dec = VP8New\(\);.*?\n    VP8Delete\(dec\);\n  \} else \{/  if (!headers.is_lossless) {\n    status = VP8_STATUS_UNSUPPORTED_FEATURE;  \/\* no lossy decoder in this build \*\/\n  } else {/s' \
+  "$webp_src/src/dec/webp_dec.c"
+grep -q 'no lossy decoder in this build' "$webp_src/src/dec/webp_dec.c" ||
+  { echo "build-libs: libwebp's decoder has no lossy branch where expected (src/dec/webp_dec.c)" >&2; exit 1; }
 cmake_lib libwebp "$webp_src" -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
   -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
   -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF \

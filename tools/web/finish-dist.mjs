@@ -3,8 +3,8 @@
 // 1. icons/icon-192.png and icons/icon-512.png, scaled from the game's icon (zopflipng makes
 //    them smaller where it is installed);
 // 2. the theme and background colours, read from the icon's top and bottom;
-// 3. index.html and shell.js from the shell (with the sizes of the game's files, for its
-//    progress bar), manifest.webmanifest;
+// 3. index.html and shell.js from the shell (with the sizes of the game's files and what each
+//    part of them weighs on the network, for its progress bar), manifest.webmanifest;
 // 4. sw.js with the list of every file of DIST and a version hashed from their contents;
 // 5. beside each of the game's files its brotli copy (NAME.br, at the highest quality, too
 //    slow to make per request), which tools/web/serve.mjs sends where the browser takes brotli.
@@ -71,6 +71,22 @@ function smallerPng(bytes) {
   }
 }
 
+// What the bar counts: for every SENT_STEP bytes of a file, how many bytes brotli makes of it up
+// to there (each step compressed on its own, a little more than the whole file makes, but in the
+// same proportions). The page's pictures kept uncompressed for brotli (store-png.mjs) fill much
+// of a pack and cross the network in a small part of its time.
+const SENT_STEP = 128 * 1024;
+function sentTable(bytes) {
+  const table = [];
+  let total = 0;
+  for (let at = 0; at < bytes.length; at += SENT_STEP) {
+    const part = bytes.subarray(at, Math.min(bytes.length, at + SENT_STEP));
+    total += zlib.brotliCompressSync(part, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 9 } }).length;
+    table.push(total);
+  }
+  return table;
+}
+
 // Writes NAME.br beside each file that lacks an up-to-date one.
 async function writeBrotli(dist, files) {
   const compress = promisify(zlib.brotliCompress);
@@ -110,8 +126,12 @@ async function main() {
   const sizes = {};
   for (const f of [...GAME_FILES, ...LATER_FILES]) if (fs.existsSync(path.join(dist, f))) sizes[f] = fs.statSync(path.join(dist, f)).size;
   const shell = fs.readFileSync(path.join(shellDir, 'shell.js'), 'utf8');
-  if (!shell.includes('@FILE_SIZES@')) fail(`${path.join(shellDir, 'shell.js')} has no @FILE_SIZES@ to fill in`);
-  writeIfChanged(path.join(dist, 'shell.js'), shell.replace('@FILE_SIZES@', JSON.stringify(sizes)));
+  for (const slot of ['@FILE_SIZES@', '@FILE_STEP@', '@FILE_SENT@'])
+    if (!shell.includes(slot)) fail(`${path.join(shellDir, 'shell.js')} has no ${slot} to fill in`);
+  const sent = {};
+  for (const f of Object.keys(sizes)) sent[f] = sentTable(fs.readFileSync(path.join(dist, f)));
+  writeIfChanged(path.join(dist, 'shell.js'), shell.replace('@FILE_SIZES@', JSON.stringify(sizes))
+    .replace('@FILE_STEP@', String(SENT_STEP)).replace('@FILE_SENT@', JSON.stringify(sent)));
 
   const manifest = {
     name: 'Quorrin',

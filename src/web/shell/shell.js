@@ -62,14 +62,27 @@
   // bar stays on screen under the title and the game holds the player's touches. The bar reads
   // 100 % only once everything is in and the game runs.
   var FILE_SIZES = @FILE_SIZES@;
+  // What each file weighs on the network, written in beside the sizes: for every FILE_STEP
+  // bytes of it, how many bytes have crossed the network up to there. The bar counts those, so
+  // that it moves with the download where parts of a file compress very differently.
+  var FILE_STEP = @FILE_STEP@, FILE_SENT = @FILE_SENT@;
   var received = {};
+
+  // The network's bytes behind the first `bytes` of a file.
+  function sent(name, bytes) {
+    var table = FILE_SENT[name], size = FILE_SIZES[name] || 0;
+    if (!table || !table.length || !size) return bytes;
+    var k = Math.min(table.length - 1, Math.floor(bytes / FILE_STEP));
+    var from = k ? table[k - 1] : 0, span = Math.min(FILE_STEP, size - k * FILE_STEP);
+    return from + (table[k] - from) * Math.min(1, (bytes - k * FILE_STEP) / span);
+  }
   var restBar = document.getElementById('rest');
   var restFill = document.getElementById('rest-fill');
   var restText = document.getElementById('rest-text');
 
   function totalBytes() {
     var n = 0;
-    for (var name in FILE_SIZES) n += FILE_SIZES[name];
+    for (var name in FILE_SIZES) n += sent(name, FILE_SIZES[name]);
     return n;
   }
 
@@ -85,7 +98,7 @@
 
   function showProgress() {
     var total = totalBytes(), got = 0;
-    for (var name in received) got += received[name];
+    for (var name in received) got += sent(name, received[name]);
     var done = page.firstFrameAt !== null && page.restArrived;
     // Everything may be in while the code still compiles: that is not 100 % yet.
     var p = done ? 1 : Math.min(0.99, total ? got / total : 0);

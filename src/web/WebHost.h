@@ -93,7 +93,7 @@ private:
     SDL_Window* m_window = nullptr;
     std::unique_ptr<stage::Renderer> m_renderer;
     host::FrameClock m_clock;
-    double m_lastTime = -1;                        // ms, of the last animation frame that ran steps
+    double m_lastTime = -1;                        // ms, of the last animation frame that did not defer its steps
     bool m_deferredSteps = false;                  // the last animation frame left its steps to this one
     std::set<long long> m_fingers;                 // down and not yet up
     std::set<stage::Key> m_heldKeys;

@@ -458,6 +458,8 @@ export const tests = [
     about: 'the four effects the page carries as Ogg under their .wav names come out of the page\'s audio',
     async run(ctx) {
       const { game } = await openGame(ctx, { query: `?seed=${SEED}` });
+      // The effects come with the rest of the files, which may still be arriving at the title.
+      await game.page.waitFor('quorrinPage.restArrived', 20000, 'the rest of the files to arrive');
       const kinds = await game.page.evaluate(`['BrickRotate', 'BrickStop', 'fastDown', 'BrickScore'].map((name) => {
         const head = FS.readFile('/assets/sfx/' + name + '.wav').subarray(0, 4);
         return name + ' ' + String.fromCharCode(...head); })`);

@@ -159,30 +159,30 @@ private:
         startupMark("app-init");
         if (stage::Scene* scene = stage::Director::getInstance()->getRunningScene()) {
             m_pictures = stage::Renderer::picturesToRead(*scene);
-            m_pixels.assign(m_pictures.size(), nullptr);
-            readPictures();
+            if (!(m_drawAhead && drawFirstFrame(w, h))) {
+                m_pixels.assign(m_pictures.size(), nullptr);
+                readPictures();
+            }
         }
         startupMark("pictures-read");
-        if (m_drawAhead) drawFirstFrame(w, h);
         SDL_TLSCleanup();                          // SDL's error text of this thread
     }
 
-    // Into memory of the window's size, as the window's software renderer would draw it.
-    void drawFirstFrame(int w, int h) {
+    // Into memory of the window's size, as the window's software renderer would draw it: the
+    // pictures decoded side by side straight into its textures, then the step and the drawing.
+    bool drawFirstFrame(int w, int h) {
         std::unique_ptr<stage::Renderer> renderer = stage::Renderer::createOffscreen(w, h);
-        if (!renderer) return;                     // the window draws it, as without this
+        if (!renderer) return false;               // the window draws it, as without this
         renderer->setKeepsFrames(true);
-        for (size_t i = 0; i < m_pictures.size(); ++i) {
-            m_pictures[i]->uploadPixels(*renderer, m_pixels[i]);
-            m_pictures[i]->release();
-        }
+        stage::Texture2D::prepareTogether(*renderer, m_pictures);
+        for (stage::Texture2D* picture : m_pictures) picture->release();
         m_pictures.clear();
-        m_pixels.clear();
         stage::Director* director = stage::Director::getInstance();
         director->mainLoop(static_cast<float>(host::FrameClock::kStep));  // no renderer yet: the step alone
         director->drawScene(*renderer);
         m_drawn = std::move(renderer);
         startupMark("first-frame-drawn");
+        return true;
     }
 
     // Side by side, as a frame reads its new pictures.

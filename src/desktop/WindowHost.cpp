@@ -105,10 +105,10 @@ void windowSize(const host::Options& options, stage::UserDefault* store, int& w,
 // them waiting), a thread of its own opens the store, launches the game at the window's size
 // and reads the pictures of the title's first frame into memory. Where the window will draw
 // in software, that thread also steps the first frame and draws it off-screen at the window's
-// size (the sound device is held meanwhile: a sound asked plays once the frame is shown), so
-// that the window only has to show it. Only the game, files and pixels in memory are touched
-// there, never SDL's video or sound. The window waits for the store where it reads its last
-// size and place, and for the rest before the first frame.
+// size, so that the window only has to show it. The sound device is held meanwhile: a sound
+// asked there plays once the first frame is shown. Only the game, files and pixels in memory
+// are touched there, never SDL's video or sound. The window waits for the store where it
+// reads its last size and place, and for the rest before the first frame.
 // A later window in the same process (tests) finds the game launched: there only the size is
 // chosen ahead, and the game is told of its new graphics context once the window is made.
 class FirstScreen {
@@ -277,7 +277,9 @@ bool WindowHost::open() {
     startupMark("main");
     // A watched game replaces the title before the first frame: that frame is drawn here.
     const bool drawAhead = m_options.watch.empty() && stage::Renderer::windowWillDrawInSoftware();
-    if (drawAhead) stage::AudioEngine::getInstance()->holdDevice();
+    // The game launched on the first screen's thread may ask for sounds (a game started by
+    // --start): they wait for the device, opened here after the first frame.
+    stage::AudioEngine::getInstance()->holdDevice();
     FirstScreen first(m_options, drawAhead);
     if (!createWindow(first)) return false;
     startupMark("window-mapped");

@@ -55,10 +55,10 @@ public:
         m_openLater = !m_device;
     }
     bool openPendingDevice() { return m_openLater || !m_heldEffects.empty() ? openDevice() : m_device; }
-    // A host that steps the game's first frame on a thread of its own, before it may open the
-    // device, holds the device until then: nothing opens it, the effects asked meanwhile wait
-    // and play when it opens (the music asked starts then, as without a device). Ended by
-    // openDeviceLater.
+    // A host that launches the game or steps its first frame on a thread of its own, before it
+    // may open the device, holds the device until then: nothing opens it, the effects asked
+    // meanwhile wait and play when it opens (the music asked starts then, as without a device).
+    // Ended by openDeviceLater.
     void holdDevice() { m_held = !m_device; }
     // Frees the loaded sounds and closes the device (the log and the playing state stay).
     void closeDevice();

@@ -23,6 +23,7 @@
 #include "platform/stage.h"
 #include "screens/AppEntry.h"
 #include "support/DataDirTest.h"
+#include "support/Drive.h"
 
 namespace shapes {
 
@@ -216,7 +217,7 @@ inline stage::Rect boxOf(const std::string& picture) {
 }
 
 // A test per screen and shape: a store folder of its own and the launch at the shape.
-class ShapesTest : public DataDirTest, public ::testing::WithParamInterface<Shape> {
+class ShapesTest : public DataDirTest, public support::Drive, public ::testing::WithParamInterface<Shape> {
 protected:
     static void launchAt(const Shape& shape) {
         stage::GLView::getInstance()->setSafeAreaInsets(shape.insetLeft, shape.insetTop, shape.insetRight,
@@ -224,29 +225,6 @@ protected:
         appInit(shape.w, shape.h);
         frames(1);
     }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) stage::Director::getInstance()->mainLoop(1.0f / 60);
-    }
-    static void wait(float seconds) { frames(int(seconds * 60 + 0.5f)); }
-    static void touch(void (stage::GLView::*phase)(int, intptr_t[], float[], float[]), stage::Vec2 design) {
-        stage::GLView* view = stage::GLView::getInstance();
-        const stage::Vec2 px = view->designToFrame(design);
-        intptr_t id = 1;
-        float x = px.x, y = px.y;
-        (view->*phase)(1, &id, &x, &y);
-    }
-    static void tap(stage::Vec2 design) {
-        touch(&stage::GLView::handleTouchesBegin, design);
-        frames(1);
-        touch(&stage::GLView::handleTouchesEnd, design);
-        frames(1);
-    }
-    // A tap on the middle of a node (a one-item menu's item stands at the menu's origin).
-    static void tapNode(const stage::Node* node, stage::Vec2 local = {0, 0}) {
-        ASSERT_NE(node, nullptr);
-        tap(node->convertToWorldSpace(local));
-    }
-    static void back() { stage::Director::getInstance()->getKeypadDispatcher()->dispatchBackKey(); }
 };
 
 inline std::string shapeName(const ::testing::TestParamInfo<Shape>& info) {

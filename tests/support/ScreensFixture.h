@@ -12,40 +12,18 @@
 #include "platform/stage.h"
 #include "screens/AppEntry.h"
 #include "support/DataDirTest.h"
+#include "support/Drive.h"
 #include "support/NodeQueries.h"
 
-class ScreensTest : public DataDirTest {
+class ScreensTest : public DataDirTest, public support::Drive {
 protected:
 
     static void launch(int w = 720, int h = 1280) {
         appInit(w, h);
         frames(1);
     }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) stage::Director::getInstance()->mainLoop(1.0f / 60);
-    }
-    static void wait(float seconds) { frames(int(seconds * 60 + 0.5f)); }
-
-    static void touch(void (stage::GLView::*phase)(int, intptr_t[], float[], float[]), stage::Vec2 design) {
-        stage::GLView* view = stage::GLView::getInstance();
-        stage::Vec2 px = view->designToFrame(design);
-        intptr_t id = 1;
-        float x = px.x, y = px.y;
-        (view->*phase)(1, &id, &x, &y);
-    }
-    // Down, one frame, up, one frame: a tap at a design point.
-    static void tap(stage::Vec2 design) {
-        touch(&stage::GLView::handleTouchesBegin, design);
-        frames(1);
-        touch(&stage::GLView::handleTouchesEnd, design);
-        frames(1);
-    }
     // A tap on the centre of a one-item menu (its item stands at the menu's origin).
-    static void tapMenu(stage::Node* menu) {
-        ASSERT_NE(menu, nullptr);
-        tap(menu->convertToWorldSpace(stage::Vec2(0, 0)));
-    }
-    static void back() { stage::Director::getInstance()->getKeypadDispatcher()->dispatchBackKey(); }
+    static void tapMenu(stage::Node* menu) { tapNode(menu); }
 
     template <class T>
     static T* running() {

@@ -103,18 +103,16 @@ void windowSize(const host::Options& options, stage::UserDefault* store, int& w,
 
 // While SDL connects to the display and makes the window (some tens of milliseconds, most of
 // them waiting), a thread of its own opens the store, launches the game at the window's size
-// and reads the pictures of the title's first frame into memory. Where the window will draw
-// in software, that thread also steps the first frame and draws it off-screen at the window's
-// size, so that the window only has to show it. The sound device is held meanwhile: a sound
-// asked there plays once the first frame is shown. Only the game, files and pixels in memory
+// and reads the pictures of the title's first frame into memory. The sound device is held
+// meanwhile: a sound asked there plays once the first frame is shown. Only the game and files
 // are touched there, never SDL's video or sound. The window waits for the store where it
 // reads its last size and place, and for the rest before the first frame.
 // A later window in the same process (tests) finds the game launched: there only the size is
 // chosen ahead, and the game is told of its new graphics context once the window is made.
 class FirstScreen {
 public:
-    FirstScreen(const host::Options& options, bool drawAhead)
-        : m_launch(!stage::Director::getInstance()->getOpenGLView()), m_drawAhead(drawAhead) {
+    explicit FirstScreen(const host::Options& options)
+        : m_launch(!stage::Director::getInstance()->getOpenGLView()) {
         m_thread = std::thread([this, &options] { make(options); });
     }
     bool launched() const { return m_launch; }
@@ -139,8 +137,6 @@ public:
         m_pictures.clear();
         m_pixels.clear();
     }
-    // After finish: the renderer holding the first frame, stepped and drawn, or null.
-    std::unique_ptr<stage::Renderer> takeFirstFrame() { return std::move(m_drawn); }
 
 private:
     void make(const host::Options& options) {
@@ -159,30 +155,11 @@ private:
         startupMark("app-init");
         if (stage::Scene* scene = stage::Director::getInstance()->getRunningScene()) {
             m_pictures = stage::Renderer::picturesToRead(*scene);
-            if (!(m_drawAhead && drawFirstFrame(w, h))) {
-                m_pixels.assign(m_pictures.size(), nullptr);
-                readPictures();
-            }
+            m_pixels.assign(m_pictures.size(), nullptr);
+            readPictures();
         }
         startupMark("pictures-read");
         SDL_TLSCleanup();                          // SDL's error text of this thread
-    }
-
-    // Into memory of the window's size, as the window's software renderer would draw it: the
-    // pictures decoded side by side straight into its textures, then the step and the drawing.
-    bool drawFirstFrame(int w, int h) {
-        std::unique_ptr<stage::Renderer> renderer = stage::Renderer::createOffscreen(w, h);
-        if (!renderer) return false;               // the window draws it, as without this
-        renderer->setKeepsFrames(true);
-        stage::Texture2D::prepareTogether(*renderer, m_pictures);
-        for (stage::Texture2D* picture : m_pictures) picture->release();
-        m_pictures.clear();
-        stage::Director* director = stage::Director::getInstance();
-        director->mainLoop(static_cast<float>(host::FrameClock::kStep));  // no renderer yet: the step alone
-        director->drawScene(*renderer);
-        m_drawn = std::move(renderer);
-        startupMark("first-frame-drawn");
-        return true;
     }
 
     // Side by side, as a frame reads its new pictures.
@@ -199,8 +176,6 @@ private:
     }
 
     const bool m_launch;
-    const bool m_drawAhead;
-    std::unique_ptr<stage::Renderer> m_drawn;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -275,16 +250,13 @@ bool WindowHost::createWindow(FirstScreen& first) {
 
 bool WindowHost::open() {
     startupMark("main");
-    // A watched game replaces the title before the first frame: that frame is drawn here.
-    const bool drawAhead = m_options.watch.empty() && stage::Renderer::windowWillDrawInSoftware();
     // The game launched on the first screen's thread may ask for sounds (a game started by
     // --start): they wait for the device, opened here after the first frame.
     stage::AudioEngine::getInstance()->holdDevice();
-    FirstScreen first(m_options, drawAhead);
+    FirstScreen first(m_options);
     if (!createWindow(first)) return false;
     startupMark("window-mapped");
     first.finish(m_renderer.get());
-    m_firstFrame = first.takeFirstFrame();
     startupMark("first-screen");
     // A window whose pixels are not its size in points (a display scaled up) has the same
     // shape: the view takes the pixel size, the screens' layout stays.
@@ -517,38 +489,12 @@ void WindowHost::pumpEvents() {
 
 void WindowHost::frames(int n) {
     stage::Director* director = stage::Director::getInstance();
-    int i = 0;
-    if (m_firstFrame && n > 0) {
-        showFirstFrame();
-        i = 1;
-    }
-    for (; i < n && !director->isEnded(); ++i) {
+    for (int i = 0; i < n && !director->isEnded(); ++i) {
         director->mainLoop(static_cast<float>(host::FrameClock::kStep));
         startupMark("first-frame");
         if (m_renderer && director->getRenderer() == m_renderer.get()) frameDrawn(m_renderer->lastFramePresented());
         afterFirstFrame();
     }
-}
-
-// The first frame, stepped and drawn beside the window, is shown; its pictures go to the
-// window's renderer as they are, not read again. A window that came out another size than
-// the game was launched at draws that frame itself.
-void WindowHost::showFirstFrame() {
-    std::unique_ptr<stage::Renderer> drawn = std::move(m_firstFrame);
-    stage::TextureCache* pictures = stage::TextureCache::getInstance();
-    if (m_renderer->presentFrameOf(*drawn)) {
-        startupMark("first-frame");
-        frameDrawn(true);
-        afterFirstFrame();
-        pictures->moveDevices(*drawn, *m_renderer);
-        return;
-    }
-    pictures->moveDevices(*drawn, *m_renderer);
-    drawn.reset();
-    stage::Director::getInstance()->drawScene(*m_renderer);
-    startupMark("first-frame");
-    frameDrawn(m_renderer->lastFramePresented());
-    afterFirstFrame();
 }
 
 void WindowHost::afterFirstFrame() {

@@ -59,7 +59,6 @@ public:
 
 private:
     bool createWindow(FirstScreen& first);
-    void showFirstFrame();
     void afterFirstFrame();
     void pixelSize(int& w, int& h) const;
     void resized();
@@ -78,7 +77,6 @@ private:
     const host::Options& m_options;
     SDL_Window* m_window = nullptr;
     std::unique_ptr<stage::Renderer> m_renderer;
-    std::unique_ptr<stage::Renderer> m_firstFrame;  // the first frame, drawn beside the window
     std::map<int, _SDL_GameController*> m_controllers;   // by joystick instance id
     std::set<stage::Key> m_heldKeys;               // pressed and not yet released
     bool m_quit = false;

@@ -243,31 +243,6 @@ RenderChoice chooseRenderPath(const char* forced, bool gpuDevice, const std::str
 
 const std::string& Renderer::lastWindowChoice() { return lastChoice(); }
 
-bool Renderer::windowWillDrawInSoftware() {
-    // As createForWindow chooses: a GPU device is tried unless software is asked for.
-    const char* forced = SDL_getenv("QUORRIN_RENDERER");
-    const RenderChoice choice = chooseRenderPath(forced, false, std::string());
-    if (choice.path == RenderPath::Accelerated) return false;
-    return (forced && SDL_strcasecmp(forced, "software") == 0) || !hasGpuDevice();
-}
-
-bool Renderer::presentFrameOf(const Renderer& offscreen) {
-    const SDL_Surface* from = static_cast<const SDL_Surface*>(offscreen.m_surface);
-    if (!m_window || !m_software || !from || from->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
-    SDL_GetRendererOutputSize(sdl(m_renderer), &m_width, &m_height);
-    SDL_Surface* to = static_cast<SDL_Surface*>(frameSurface());
-    if (!to || to->w != from->w || to->h != from->h || m_width != from->w || m_height != from->h) return false;
-    if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) != 0) return false;
-    for (int y = 0; y < from->h; ++y)
-        SDL_memcpy(static_cast<Uint8*>(to->pixels) + y * to->pitch,
-                   static_cast<const Uint8*>(from->pixels) + y * from->pitch, size_t(from->w) * 4);
-    if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
-    SDL_UpdateWindowSurface(static_cast<SDL_Window*>(m_window));
-    m_lastValid = false;                           // this renderer has no frame of its own yet
-    m_presented = true;
-    return true;
-}
-
 Renderer::Renderer() : Renderer(true) {}
 
 Renderer::Renderer(bool listed) : m_listed(listed) {
@@ -1334,28 +1309,6 @@ void* Renderer::unlockTexture(void* device, bool filled) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     m_serials[texture] = ++m_nextSerial;
     return texture;
-}
-
-void* Renderer::copyDeviceTexture(void* otherDevice) {
-    SDL_Texture* source = static_cast<SDL_Texture*>(otherDevice);
-    Uint32 format = 0;
-    int access = 0, w = 0, h = 0;
-    if (!m_software || !source || SDL_QueryTexture(source, &format, &access, &w, &h) != 0 ||
-        format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
-        return nullptr;
-    // A software renderer's texture is plain memory: locking hands out its pixels.
-    void* in = nullptr;
-    int inPitch = 0;
-    if (SDL_LockTexture(source, nullptr, &in, &inPitch) != 0) return nullptr;
-    void* out = nullptr;
-    int outPitch = 0;
-    void* copy = createLockedTexture(w, h, out, outPitch);
-    if (copy)
-        for (int y = 0; y < h; ++y)
-            SDL_memcpy(static_cast<Uint8*>(out) + y * outPitch, static_cast<const Uint8*>(in) + y * inPitch,
-                       size_t(w) * 4);
-    SDL_UnlockTexture(source);
-    return unlockTexture(copy, copy != nullptr);
 }
 
 void Renderer::destroyDeviceTexture(void* device) {

@@ -65,14 +65,6 @@ public:
     static std::unique_ptr<Renderer> createForWindow(void* sdlWindow);
     // How the last window renderer was chosen ("software: ..." / "accelerated: ...").
     static const std::string& lastWindowChoice();
-    // Whether createForWindow will draw in software, known before any window exists (no GPU
-    // device, or software asked for): an off-screen frame drawn at the window's size is then
-    // the frame the window would draw.
-    static bool windowWillDrawInSoftware();
-    // Software window renderers: shows the last frame that an off-screen renderer drew at
-    // this window's size, as if drawn here (the next frame is drawn whole); false, showing
-    // nothing, where the sizes differ.
-    bool presentFrameOf(const Renderer& offscreen);
     bool isSoftware() const { return m_software; }
 
     int getWidth() const { return m_width; }
@@ -131,9 +123,6 @@ public:
     void* createLockedTexture(int width, int height, void*& pixels, int& pitch);
     void* unlockTexture(void* device, bool filled);
     void destroyDeviceTexture(void* device);
-    // Software renderers: a device texture of this renderer with the pixels of one another
-    // software renderer made (null when it cannot be made).
-    void* copyDeviceTexture(void* otherDevice);
 
     // Saves the last drawn frame as a PNG file, written whole or not at all; false, with one
     // console line, when it fails. The second form hands the reason back instead of printing.

@@ -570,17 +570,6 @@ void TextureCache::reloadAllTextures() {
     for (auto& entry : m_textures) entry.second->reload();
 }
 
-void TextureCache::moveDevices(Renderer& from, Renderer& to) {
-    for (auto& [path, texture] : m_textures) {
-        if (!texture->m_device || texture->m_deviceOwner != &from ||
-            texture->m_deviceGeneration != from.getGeneration())
-            continue;
-        void* copy = to.copyDeviceTexture(texture->m_device);
-        texture->releaseDevice();
-        if (copy) texture->adoptDevice(to, copy);
-    }
-}
-
 void TextureCache::releaseDevicesNotDrawnSince(unsigned pass) {
     for (auto& entry : m_textures) {
         Texture2D* texture = entry.second;

@@ -96,9 +96,6 @@ public:
     Texture2D* textureForKey(const std::string& fileName) const;
     void reloadAllTextures();                      // after a lost graphics context
     void removeUnusedTextures();
-    // The device textures one software renderer made go to another (copied, not read from
-    // the files again); those that cannot be copied are read again when next drawn.
-    void moveDevices(Renderer& from, Renderer& to);
     // A draw pass: pictures drawn from now on are marked with its number.
     // A draw pass at a game time: pictures drawn from now on are marked with both.
     unsigned beginDrawPass(double time) {

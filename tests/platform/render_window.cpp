@@ -53,43 +53,6 @@ TEST_F(WindowRenderTest, DrawsIntoTheWindowAndReadsTheFrameBack) {
     EXPECT_TRUE(near(m_renderer->readPixel(90, 145), render_test::kTopLeft));
 }
 
-// A frame drawn off-screen at the window's size (a host draws its first frame while the window
-// is being made) is shown as the window's own, and the pictures it drew go to the window's
-// renderer without being read from their files again. Another size is not shown.
-TEST_F(WindowRenderTest, AFrameDrawnOffscreenIsShownAndItsPicturesMoveWithoutBeingReadAgain) {
-    m_windowRenderer = Renderer::createForWindow(m_window);
-    ASSERT_TRUE(m_windowRenderer);
-    if (!m_windowRenderer->isSoftware()) GTEST_SKIP() << "the window draws on a GPU here";
-    render_test::writeQuarters(path("gfx/quarters.png"));
-    m_root->addChild(LayerColor::create(Color4B(20, 40, 60, 255)));
-    Sprite* sprite = Sprite::create("gfx/quarters.png");
-    sprite->setPosition(100, 150);
-    m_root->addChild(sprite);
-    m_renderer->setKeepsFrames(true);
-    drawFrame();
-    Texture2D* picture = sprite->getTexture();
-    ASSERT_EQ(picture->getLoadCount(), 1u);
-
-    std::unique_ptr<Renderer> smaller = Renderer::createOffscreen(100, 150);
-    ASSERT_TRUE(smaller);
-    EXPECT_FALSE(m_windowRenderer->presentFrameOf(*smaller));
-    ASSERT_TRUE(m_windowRenderer->presentFrameOf(*m_renderer));
-    EXPECT_TRUE(m_windowRenderer->lastFramePresented());
-    EXPECT_TRUE(near(m_windowRenderer->readPixel(90, 145), render_test::kTopLeft));
-    EXPECT_TRUE(near(m_windowRenderer->readPixel(5, 5), Color4B(20, 40, 60, 255)));
-
-    TextureCache::getInstance()->moveDevices(*m_renderer, *m_windowRenderer);
-    EXPECT_FALSE(picture->needsDecoding(*m_windowRenderer));
-    m_renderer.reset();                            // its textures go with it; the moved ones stay
-    m_windowRenderer->beginFrame(Color4B(0, 0, 0, 255));
-    m_root->visit(*m_windowRenderer, AffineTransform::identity(), 255);
-    m_windowRenderer->endFrame();
-    EXPECT_TRUE(m_windowRenderer->lastFramePresented()) << "the window's first own frame goes out whole";
-    EXPECT_TRUE(near(m_windowRenderer->readPixel(90, 145), render_test::kTopLeft));
-    EXPECT_TRUE(near(m_windowRenderer->readPixel(110, 155), render_test::kBottomRight));
-    EXPECT_EQ(picture->getLoadCount(), 1u);
-}
-
 // Every pixel of two saved frames, red, green and blue (a window's surface keeps no alpha).
 ::testing::AssertionResult sameFrames(const std::string& a, const std::string& b) {
     SDL_Surface* la = IMG_Load(a.c_str());

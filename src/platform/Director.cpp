@@ -227,6 +227,12 @@ void Director::step(float dt) {
     }
 }
 
+void Director::readAhead(Node* tree) {
+    if (tree) tree->retain();
+    if (m_readAheadTree) m_readAheadTree->release();
+    m_readAheadTree = tree;
+}
+
 void Director::setInputRoot(Node* root) {
     if (root) root->retain();
     if (m_inputRoot) m_inputRoot->release();
@@ -242,7 +248,16 @@ void Director::drawScene(Renderer& renderer) {
     }
     const unsigned pass = cache->beginDrawPass(m_totalTime);
     renderer.beginFrame(Color4B(0, 0, 0, 255));
+    // A tree read ahead that shows now: what was read goes up before it is drawn, the rest is
+    // read as it is drawn.
+    if (m_readAheadTree && m_readAheadTree->isRunning()) {
+        renderer.finishReadingAhead();
+        readAhead(nullptr);
+    }
     if (m_runningScene) m_runningScene->visit(renderer, AffineTransform::identity(), 255);
+    // A fade reads its own scene ahead; the tree waits for it.
+    if (m_readAheadTree && !m_runningFade && !renderer.readAhead(*m_readAheadTree, AffineTransform::identity(), 255))
+        readAhead(nullptr);
     renderer.endFrame();
     // Device textures of pictures not drawn lately (kept by the catalogue for later screens,
     // or by a screen that has gone) leave memory until they are drawn again: those not drawn
@@ -260,6 +275,7 @@ void Director::purge() {
         m_nextScene = nullptr;
     }
     m_touchDispatcher->cancelAll();
+    readAhead(nullptr);
     tearDownRunningScene();
     for (int round = 0; round < 64 && AutoreleasePool::getInstance()->size() > 0; ++round)
         AutoreleasePool::getInstance()->drain();

@@ -67,6 +67,12 @@ public:
     void setInputRoot(Node* root);
     Node* getInputRoot() const { return m_inputRoot; }
     void drawScene(Renderer& renderer);            // draws the current picture now
+    // A tree that is about to be shown (a popup that opens by itself): its pictures are read a
+    // step a frame in the drawn frames before, as a fade reads the next scene's, so that the
+    // frame where it first shows has little left to read. Retained until every picture is
+    // read, it shows, or another tree is handed over; null lets go of it.
+    void readAhead(Node* tree);
+    Node* getReadAheadTree() const { return m_readAheadTree; }
 
     void setOpenGLView(GLView* view) { m_glView = view; }
     GLView* getOpenGLView() const { return m_glView; }
@@ -121,6 +127,7 @@ private:
     Node* m_inputRoot = nullptr;                   // retained
     bool m_framesDrawn = true;
     TransitionFade* m_runningFade = nullptr;       // the running scene when it is a fade
+    Node* m_readAheadTree = nullptr;               // retained
 };
 
 }  // namespace stage

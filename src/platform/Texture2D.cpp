@@ -22,6 +22,7 @@
 #include <cstring>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/FileUtils.h"
 #include "platform/PictureDecoder.h"
@@ -157,9 +158,7 @@ enum class Probe { Unknown, Png, Jpeg, Webp, TooLarge };
 
 // Size and alpha of a PNG, JPEG or lossless WebP without decoding it; Unknown for other files,
 // TooLarge (with the IMG error set) for one larger than the game can draw.
-Probe probePicture(const std::string& path, int& w, int& h, bool& alpha) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return Probe::Unknown;
+Probe probeOpenPicture(std::FILE* f, int& w, int& h, bool& alpha) {
     Probe kind = probePng(f, w, h, alpha) ? Probe::Png : Probe::Unknown;
     if (kind == Probe::Unknown) {
         std::rewind(f);
@@ -169,7 +168,6 @@ Probe probePicture(const std::string& path, int& w, int& h, bool& alpha) {
         std::rewind(f);
         if (probeWebp(f, w, h, alpha)) kind = Probe::Webp;
     }
-    std::fclose(f);
     if (kind == Probe::Unknown) return Probe::Unknown;
     if (uint32_t(w) > kMaxPictureSide || uint32_t(h) > kMaxPictureSide) {
         IMG_SetError("too large: %d x %d pixels, at most %u on a side", w, h, unsigned(kMaxPictureSide));
@@ -178,11 +176,17 @@ Probe probePicture(const std::string& path, int& w, int& h, bool& alpha) {
     return kind;
 }
 
+Probe probePicture(const std::string& path, int& w, int& h, bool& alpha) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return Probe::Unknown;
+    const Probe kind = probeOpenPicture(f, w, h, alpha);
+    std::fclose(f);
+    return kind;
+}
+
 // Whether a PNG's chunks follow each other to its end chunk inside the file. SDL_image's PNG
 // reader does not notice a read that comes back short: on a cut file it goes on for ever.
-bool pngChunksWhole(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+bool pngChunksWhole(std::FILE* f) {
     bool whole = false;
     long at = 8;
     if (std::fseek(f, 0, SEEK_END) == 0) {
@@ -198,8 +202,44 @@ bool pngChunksWhole(const std::string& path) {
             at += 12 + long(length);
         }
     }
-    std::fclose(f);
     return whole;
+}
+
+// The whole file, for SDL_image's path; false when it cannot be read, or is larger than any
+// picture of the store (that one is left to SDL_image's reading from the file).
+constexpr long kMaxPictureFileBytes = 64L << 20;
+bool readPictureFile(const std::string& path, std::vector<unsigned char>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    bool ok = size > 0 && size <= kMaxPictureFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(size_t(size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    }
+    std::fclose(f);
+    return ok;
+}
+
+// SDL_image's path: the file is read into memory once and probed, checked and decoded there,
+// not opened three times and read a chunk at a time (in the browser every open, seek and read
+// of a file is a call out of the game's code).
+SDL_Surface* decodeWithSdlImage(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    std::FILE* f = readPictureFile(path, bytes) ? fmemopen(bytes.data(), bytes.size(), "rb") : nullptr;
+    if (!f) return IMG_Load(path.c_str());         // which says why it cannot be read
+    int w, h;
+    bool alpha;
+    const Probe probe = probeOpenPicture(f, w, h, alpha);
+    const bool cut = probe == Probe::Png && !pngChunksWhole(f);
+    std::fclose(f);
+    if (probe == Probe::TooLarge) return nullptr;
+    if (cut) {
+        IMG_SetError("damaged PNG: the file ends before its last chunk");
+        return nullptr;
+    }
+    return IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
 }
 
 // Decodes a picture whose header allows it. PNGs and JPEGs go through the game's own decoder
@@ -208,11 +248,12 @@ bool pngChunksWhole(const std::string& path) {
 // the browser build, which has no decoder of its own, all of them) are read by SDL_image once
 // a PNG's chunks are seen to be whole. May run on a worker thread.
 SDL_Surface* decodePicture(const std::string& path) {
+    if (!kDecodesDirectly) return decodeWithSdlImage(path);
     int w, h;
     bool alpha;
     const Probe probe = probePicture(path, w, h, alpha);
     if (probe == Probe::TooLarge) return nullptr;
-    if (kDecodesDirectly && (probe == Probe::Png || probe == Probe::Jpeg)) {
+    if (probe == Probe::Png || probe == Probe::Jpeg) {
         // Opaque pictures get a surface without alpha (the same bytes, the fourth one unused).
         SDL_Surface* surface =
             SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
@@ -232,11 +273,7 @@ SDL_Surface* decodePicture(const std::string& path) {
             return nullptr;
         }
     }
-    if (probe == Probe::Png && !pngChunksWhole(path)) {
-        IMG_SetError("damaged PNG: the file ends before its last chunk");
-        return nullptr;
-    }
-    return IMG_Load(path.c_str());
+    return decodeWithSdlImage(path);
 }
 
 bool surfaceHasAlpha(SDL_Surface* s) {

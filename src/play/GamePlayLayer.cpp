@@ -183,12 +183,20 @@ void GamePlayLayer::buildCountdown() {
     go->setOpacity(0);
     addChild(go, kCountdownZOrder, kTagGo);
     go->runAction(Sequence::create(
-        DelayTime::create(3.5f), FadeIn::create(0.05f), CallFunc::create([] { playEffect("sfx/Go.ogg"); }),
+        DelayTime::create(3.5f), CallFunc::create(this, &GamePlayLayer::readHelpAhead), FadeIn::create(0.05f),
+        CallFunc::create([] { playEffect("sfx/Go.ogg"); }),
         DelayTime::create(0.6f), Spawn::create(MoveBy::create(0.5f, Vec2(0, 180)), FadeOut::create(0.4f)),
         CallFunc::create(this, &GamePlayLayer::startGame)));
 }
 
 // ---- 3. countdown and start -------------------------------------------------------------------
+
+// The very first game opens the help as it starts: its pictures are read in the frames from
+// "Go" on, so that the start does not wait for them.
+void GamePlayLayer::readHelpAhead() {
+    if (FileOperation::getInstance()->loadBool(kHelpFirstShowKey))
+        Director::getInstance()->readAhead(TutLayer::getInstance());
+}
 
 void GamePlayLayer::startGame() {
     LevelSelect* level = LevelSelect::getInstance();

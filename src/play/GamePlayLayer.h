@@ -185,6 +185,7 @@ private:
     void buildHud();                               // steps 1-12 of the display set-up
     void buildButtons();
     void buildCountdown();
+    void readHelpAhead();
     void applyAspectRatio();
     void fitScoreText();
     float missionParkX() const;

@@ -30,6 +30,7 @@ namespace {
 constexpr double kDesignWidth = 720, kDesignHeight = 1280;
 constexpr long long kMouseId = 1LL << 40;          // beside every finger's id
 constexpr double kMinimumTouchCss = 44;
+constexpr double kLongWorkMs = 8;                  // half a frame at 60 Hz
 WebHost* s_instance = nullptr;
 
 stage::KeypadDispatcher* keypad() { return stage::Director::getInstance()->getKeypadDispatcher(); }
@@ -400,12 +401,26 @@ void WebHost::runFrames(int n) {
     director->setRenderer(m_renderer.get());
 }
 
+bool WebHost::tookLong(double since) { return emscripten_get_now() - since > kLongWorkMs; }
+
+// Work that is not a frame's own and took long (input whose handling built the next screen or
+// decoded a first sound, a preloaded sound decoded) ends its animation frame, so that one
+// animation frame does not hold both that work and the drawing of a frame: the browser shows
+// the frame it has in between. The time goes on counting from the last frame that ran, so the
+// next animation frame catches the step up (undrawn, as in any catch-up); never twice in a row.
+void WebHost::deferSteps(double lastTime) {
+    m_deferredSteps = true;
+    m_lastTime = lastTime;
+}
+
 void WebHost::animationFrame() {
     const double now = emscripten_get_now();
-    const double elapsed = m_lastTime < 0 ? host::FrameClock::kStep : (now - m_lastTime) / 1000;
+    const double last = m_lastTime;
+    const double elapsed = last < 0 ? host::FrameClock::kStep : (now - last) / 1000;
     m_lastTime = now;
     followCanvas();
     followTouchSize();
+    const double inputStart = emscripten_get_now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (m_holdInput && isInput(event)) m_heldEvents.push_back(event);
@@ -421,11 +436,17 @@ void WebHost::animationFrame() {
         return;
     }
     if (m_background) return;
+    if (!m_deferredSteps && tookLong(inputStart)) return deferSteps(last);
+    // One preloaded sound decoded between frames, not all of them at the first touch; when it
+    // is long it takes the animation frame for itself, as long input does.
+    if (!m_deferredSteps) {
+        const double decodeStart = emscripten_get_now();
+        if (stage::AudioEngine::getInstance()->decodeOnePending() && tookLong(decodeStart)) return deferSteps(last);
+    }
+    m_deferredSteps = false;
     const int steps = m_clock.advance(elapsed);
     if (steps == 0) return;
     runFrames(steps);
-    // One preloaded sound decoded after each drawn frame, not all of them at the first touch.
-    stage::AudioEngine::getInstance()->decodeOnePending();
     if (!m_firstFrameTold) {
         m_firstFrameTold = true;
         tellFirstFrame();

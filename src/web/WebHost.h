@@ -86,12 +86,15 @@ private:
     void keyUp(stage::Key key);
     void releaseKeys();
     void runFrames(int n);
+    static bool tookLong(double sinceMs);
+    void deferSteps(double lastTime);
     static bool isInput(const SDL_Event& event);
 
     SDL_Window* m_window = nullptr;
     std::unique_ptr<stage::Renderer> m_renderer;
     host::FrameClock m_clock;
-    double m_lastTime = -1;                        // ms, of the last animation frame
+    double m_lastTime = -1;                        // ms, of the last animation frame that did not defer its steps
+    bool m_deferredSteps = false;                  // the last animation frame left its steps to this one
     std::set<long long> m_fingers;                 // down and not yet up
     std::set<stage::Key> m_heldKeys;
     bool m_mouseDown = false;

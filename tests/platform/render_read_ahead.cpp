@@ -45,6 +45,10 @@ protected:
     // A scene of the three pictures side by side, at design points (120 + 240 i, 640).
     Scene* pictureScene() {
         Scene* scene = Scene::create();
+        addPictures(scene);
+        return scene;
+    }
+    void addPictures(Node* scene) {
         for (int i = 0; i < 3; ++i) {
             Sprite* s = Sprite::create(m_files[size_t(i)]);
             EXPECT_NE(s, nullptr);
@@ -53,7 +57,6 @@ protected:
             scene->addChild(s);
             m_sprites.push_back(s);
         }
-        return scene;
     }
     int unread() const {
         int n = 0;
@@ -293,3 +296,58 @@ TEST_F(BandedReadAheadTest, textures_lost_half_way_start_the_bands_again) {
 }
 
 }  // namespace
+
+// A tree about to show (a popup that opens by itself) handed to the director is read a step a
+// drawn frame while the running scene shows, and not read again when it shows.
+TEST_F(ReadAheadTest, a_tree_about_to_show_is_read_in_the_frames_before) {
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(kOld));
+    Director::getInstance()->runWithScene(scene);
+    frames(2);
+    Layer* popup = Layer::create();
+    popup->retain();
+    addPictures(popup);
+    ASSERT_EQ(m_sprites.size(), 3u);
+    Director::getInstance()->readAhead(popup);
+    for (int frame = 1; frame <= 6; ++frame) {
+        frames(1);
+        EXPECT_EQ(unread(), 3 - frame / 2) << "after frame " << frame;
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(near(pictureOnScreen(i), kOld)) << "picture " << i << " at frame " << frame;
+    }
+    frames(1);  // finds none left and lets go of the tree
+    EXPECT_EQ(Director::getInstance()->getReadAheadTree(), nullptr);
+    scene->addChild(popup);
+    frames(1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
+        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+    }
+    popup->release();
+}
+
+// One that shows before it is read through: what was read goes up, the rest is read as it is
+// drawn, none twice; the director lets go of it. A frame not drawn reads nothing.
+TEST_F(ReadAheadTest, a_tree_that_shows_early_is_drawn_whole_and_let_go) {
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(kOld));
+    Director::getInstance()->runWithScene(scene);
+    frames(2);
+    Layer* popup = Layer::create();
+    popup->retain();
+    addPictures(popup);
+    Director::getInstance()->readAhead(popup);
+    Director::getInstance()->setRenderer(nullptr);
+    frames(3);
+    EXPECT_EQ(unread(), 3);
+    Director::getInstance()->setRenderer(m_renderer.get());
+    frames(1);  // the first picture read into memory, not uploaded
+    EXPECT_EQ(unread(), 3);
+    scene->addChild(popup);
+    frames(1);
+    EXPECT_EQ(Director::getInstance()->getReadAheadTree(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
+        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+    }
+    popup->release();
+}

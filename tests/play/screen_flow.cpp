@@ -200,6 +200,28 @@ TEST_F(PlayScreenTest, first_game_opens_the_help_and_the_next_does_not) {
     EXPECT_FALSE(next->getLayer()->m_paused);
 }
 
+// Its pictures are read in the frames from "Go" on (1.15 s before it opens), not before: the
+// pictures not drawn for two seconds would be let go again. The next game reads nothing ahead.
+TEST_F(PlayScreenTest, first_game_reads_the_help_ahead_from_go) {
+    GamePlayLayer* play = newGame(classic, true);
+    ASSERT_NE(play, nullptr);
+    Director* director = Director::getInstance();
+    wait(3.45f);
+    EXPECT_EQ(director->getReadAheadTree(), nullptr);
+    wait(0.1f);
+    EXPECT_EQ(director->getReadAheadTree(), TutLayer::getInstance());
+    wait(1.2f);
+    EXPECT_EQ(TutLayer::getInstance()->getParent(), play);
+    back();
+    director->readAhead(nullptr);
+    GamePlayScene* next = GamePlayScene::create();
+    ASSERT_NE(next, nullptr);
+    director->replaceScene(next);
+    wait(5);
+    EXPECT_TRUE(next->getLayer()->m_started);
+    EXPECT_EQ(director->getReadAheadTree(), nullptr);
+}
+
 TEST_F(PlayScreenTest, help_button_pauses_and_close_resumes) {
     GamePlayLayer* play = playing(classic);
     ASSERT_NE(play, nullptr);

@@ -103,9 +103,10 @@ void windowSize(const host::Options& options, stage::UserDefault* store, int& w,
 
 // While SDL connects to the display and makes the window (some tens of milliseconds, most of
 // them waiting), a thread of its own opens the store, launches the game at the window's size
-// and reads the pictures of the title's first frame into memory. Only the game and files are
-// touched there, never SDL's video or sound. The window waits for the store where it reads
-// its last size and place, and for the rest before the first frame.
+// and reads the pictures of the title's first frame into memory. The sound device is held
+// meanwhile: a sound asked there plays once the first frame is shown. Only the game and files
+// are touched there, never SDL's video or sound. The window waits for the store where it
+// reads its last size and place, and for the rest before the first frame.
 // A later window in the same process (tests) finds the game launched: there only the size is
 // chosen ahead, and the game is told of its new graphics context once the window is made.
 class FirstScreen {
@@ -249,6 +250,9 @@ bool WindowHost::createWindow(FirstScreen& first) {
 
 bool WindowHost::open() {
     startupMark("main");
+    // The game launched on the first screen's thread may ask for sounds (a game started by
+    // --start): they wait for the device, opened here after the first frame.
+    stage::AudioEngine::getInstance()->holdDevice();
     FirstScreen first(m_options);
     if (!createWindow(first)) return false;
     startupMark("window-mapped");
@@ -489,17 +493,19 @@ void WindowHost::frames(int n) {
         director->mainLoop(static_cast<float>(host::FrameClock::kStep));
         startupMark("first-frame");
         if (m_renderer && director->getRenderer() == m_renderer.get()) frameDrawn(m_renderer->lastFramePresented());
-        if (!m_controllersStarted) {
-            stage::AudioEngine::getInstance()->openPendingDevice();
-            startupMark("audio-open");
-            // Game controllers are a bonus: without them the keyboard and mouse still play.
-            // Looked for once the first frame is up; those plugged in already arrive as
-            // "added" events then.
-            m_controllersStarted = true;
-            SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-            startupMark("controllers");
-        }
+        afterFirstFrame();
     }
+}
+
+void WindowHost::afterFirstFrame() {
+    if (m_controllersStarted) return;
+    stage::AudioEngine::getInstance()->openPendingDevice();
+    startupMark("audio-open");
+    // Game controllers are a bonus: without them the keyboard and mouse still play. Looked
+    // for once the first frame is up; those plugged in already arrive as "added" events then.
+    m_controllersStarted = true;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    startupMark("controllers");
 }
 
 int WindowHost::run() {

@@ -59,6 +59,7 @@ public:
 
 private:
     bool createWindow(FirstScreen& first);
+    void afterFirstFrame();
     void pixelSize(int& w, int& h) const;
     void resized();
     void rememberWindowed();

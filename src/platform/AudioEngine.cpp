@@ -93,6 +93,9 @@ void AudioEngine::destroyInstance() {
 
 bool AudioEngine::openDevice() {
     m_openLater = false;
+    m_held = false;
+    std::vector<std::pair<std::string, bool>> held;
+    held.swap(m_heldEffects);
     if (m_device) return true;
     quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -123,11 +126,14 @@ bool AudioEngine::openDevice() {
             if (m_musicPaused) Mix_PauseMusic();
         }
     }
+    for (const auto& [path, loop] : held) startEffect(path, loop);
     return true;
 }
 
 void AudioEngine::closeDevice() {
     m_openLater = false;
+    m_held = false;
+    m_heldEffects.clear();
     if (!m_device) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -354,8 +360,16 @@ void AudioEngine::preloadEffect(const std::string& path) {
 
 int AudioEngine::playEffect(const std::string& path, bool loop) {
     log("effect", path);
-    if (m_openLater) openDevice();
     const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    if (m_held) {
+        m_heldEffects.emplace_back(full, loop);
+        return -1;
+    }
+    if (m_openLater) openDevice();
+    return startEffect(full, loop);
+}
+
+int AudioEngine::startEffect(const std::string& full, bool loop) {
     auto* chunk = static_cast<Mix_Chunk*>(chunkFor(full));
     if (!chunk) return -1;
     m_effectPlayedAt[full] = Director::getInstance()->getTotalTime();

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace stage {
@@ -49,8 +50,16 @@ public:
     // The device is opened by the first effect or music played, or else by openPendingDevice,
     // whichever comes first: a host draws its first frame before the wait a sound device can
     // take (tens of milliseconds, longer on a machine without one), and no sound waits for it.
-    void openDeviceLater() { m_openLater = !m_device; }
-    bool openPendingDevice() { return m_openLater ? openDevice() : m_device; }
+    void openDeviceLater() {
+        m_held = false;
+        m_openLater = !m_device;
+    }
+    bool openPendingDevice() { return m_openLater || !m_heldEffects.empty() ? openDevice() : m_device; }
+    // A host that launches the game or steps its first frame on a thread of its own, before it
+    // may open the device, holds the device until then: nothing opens it, the effects asked
+    // meanwhile wait and play when it opens (the music asked starts then, as without a device).
+    // Ended by openDeviceLater.
+    void holdDevice() { m_held = !m_device; }
     // Frees the loaded sounds and closes the device (the log and the playing state stay).
     void closeDevice();
     bool hasDevice() const { return m_device; }
@@ -113,11 +122,14 @@ private:
     bool claimPrefetched(const std::string& fullPath, std::vector<unsigned char>& bytes);
     void queuePrefetch(const std::string& fullPath);
     void preloadNow(const std::string& fullPath, bool music);
+    int startEffect(const std::string& fullPath, bool loop);
     void stopLoader();
     void loaderLoop();
 
     bool m_device = false;
     bool m_openLater = false;                      // opened at the first sound played
+    bool m_held = false;                           // see holdDevice
+    std::vector<std::pair<std::string, bool>> m_heldEffects;  // full path, looped
     std::map<std::string, void*> m_chunks;         // Mix_Chunk* by full path
     std::map<std::string, std::vector<unsigned char>> m_effectBytes;  // the files of decoded effects
     std::map<std::string, double> m_effectPlayedAt;  // director time of each effect's last play

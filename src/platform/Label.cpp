@@ -6,12 +6,18 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+#define STAGE_TEXT_ENGINE_OPENED_LATE 1
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,6 +28,71 @@
 namespace stage {
 
 namespace {
+
+// The text engine's calls. On the desktop its library is opened with the first font, not with
+// the game: it and the font libraries under it take milliseconds to load, and the first frame's
+// text is made on a thread beside the window while SDL starts. Elsewhere it is linked in.
+struct TextEngine {
+    decltype(&TTF_WasInit) wasInit;
+    decltype(&TTF_Init) init;
+    decltype(&TTF_OpenFontRW) openFontRW;
+    decltype(&TTF_SetFontSize) setFontSize;
+    decltype(&TTF_SetFontWrappedAlign) setFontWrappedAlign;
+    decltype(&TTF_SizeUTF8) sizeUTF8;
+    decltype(&TTF_FontHeight) fontHeight;
+    decltype(&TTF_FontLineSkip) fontLineSkip;
+    decltype(&TTF_RenderUTF8_Blended) renderUTF8Blended;
+    decltype(&TTF_RenderUTF8_Blended_Wrapped) renderUTF8BlendedWrapped;
+};
+
+#ifdef STAGE_TEXT_ENGINE_OPENED_LATE
+const TextEngine* openTextEngine(std::string& error) {
+    const char* const library = "libSDL2_ttf-2.0.so.0";
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);  // kept for the life of the process
+    if (!handle) {
+        const char* why = dlerror();
+        error = why ? why : library;
+        return nullptr;
+    }
+    static TextEngine engine;
+    bool complete = true;
+    auto call = [&](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
+        if (!slot && complete) {
+            complete = false;
+            error = std::string(library) + " has no " + name;
+        }
+    };
+    call(engine.wasInit, "TTF_WasInit");
+    call(engine.init, "TTF_Init");
+    call(engine.openFontRW, "TTF_OpenFontRW");
+    call(engine.setFontSize, "TTF_SetFontSize");
+    call(engine.setFontWrappedAlign, "TTF_SetFontWrappedAlign");
+    call(engine.sizeUTF8, "TTF_SizeUTF8");
+    call(engine.fontHeight, "TTF_FontHeight");
+    call(engine.fontLineSkip, "TTF_FontLineSkip");
+    call(engine.renderUTF8Blended, "TTF_RenderUTF8_Blended");
+    call(engine.renderUTF8BlendedWrapped, "TTF_RenderUTF8_Blended_Wrapped");
+    return complete ? &engine : nullptr;
+}
+#else
+const TextEngine* openTextEngine(std::string&) {
+    static const TextEngine engine{&TTF_WasInit,       &TTF_Init,       &TTF_OpenFontRW,
+                                   &TTF_SetFontSize,   &TTF_SetFontWrappedAlign, &TTF_SizeUTF8,
+                                   &TTF_FontHeight,    &TTF_FontLineSkip, &TTF_RenderUTF8_Blended,
+                                   &TTF_RenderUTF8_Blended_Wrapped};
+    return &engine;
+}
+#endif
+
+// The engine, opened once (on whichever thread asks first); null, with the reason, when its
+// library cannot be opened.
+const TextEngine* textEngine(std::string* error = nullptr) {
+    static std::string why;
+    static const TextEngine* const engine = openTextEngine(why);
+    if (error) *error = why;
+    return engine;
+}
 
 // A font file is opened once and stays open for the life of the process; its sizes are set on
 // it as labels use them (TTF_SetFontSize gives the glyphs a font opened at that size would).
@@ -59,16 +130,19 @@ TTF_Font* sharedFont(const std::string& path, int size) {
     static std::set<std::string>* reported = new std::set<std::string>();
     auto found = openFonts().find(path);
     if (found != openFonts().end()) return found->second.font;
-    if (!TTF_WasInit() && TTF_Init() != 0) {
+    std::string missing;
+    const TextEngine* engine = textEngine(&missing);
+    if (!engine || (!engine->wasInit() && engine->init() != 0)) {
         if (reported->insert("").second)
-            std::fprintf(stderr, "stage: cannot start the text engine: %s\n", TTF_GetError());
+            std::fprintf(stderr, "stage: cannot start the text engine: %s\n",
+                         engine ? TTF_GetError() : missing.c_str());
         return nullptr;
     }
     std::vector<char> bytes;
     TTF_Font* font = nullptr;
     if (!path.empty() && readFont(path, bytes)) {
         if (SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), int(bytes.size())))
-            font = TTF_OpenFontRW(memory, 1, size);
+            font = engine->openFontRW(memory, 1, size);
     }
     if (!font) {
         if (reported->insert(path).second && !FileUtils::getInstance()->isInMissingStore(path))
@@ -89,7 +163,7 @@ TTF_Font* fontAt(const std::string& path, void* handle, int size) {
     if (!font) return nullptr;
     auto found = openFonts().find(path);
     if (found == openFonts().end() || found->second.font != font) return font;
-    if (found->second.points != size && TTF_SetFontSize(font, size) == 0) found->second.points = size;
+    if (found->second.points != size && textEngine()->setFontSize(font, size) == 0) found->second.points = size;
     return font;
 }
 
@@ -175,7 +249,7 @@ void Label::measure() {
     }
     if (m_text.find('\n') == std::string::npos) {
         int w = 0, h = 0;
-        TTF_SizeUTF8(font, m_text.c_str(), &w, &h);
+        textEngine()->sizeUTF8(font, m_text.c_str(), &w, &h);
         setContentSize(Size(float(w), float(h)));
         return;
     }
@@ -188,13 +262,13 @@ void Label::measure() {
         const std::string line =
             m_text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         int w = 0, h = 0;
-        TTF_SizeUTF8(font, line.c_str(), &w, &h);
+        textEngine()->sizeUTF8(font, line.c_str(), &w, &h);
         widest = std::max(widest, w);
         ++lines;
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    const int height = (lines - 1) * TTF_FontLineSkip(font) + TTF_FontHeight(font);
+    const int height = (lines - 1) * textEngine()->fontLineSkip(font) + textEngine()->fontHeight(font);
     setContentSize(Size(float(widest), float(height)));
 }
 
@@ -220,10 +294,10 @@ void Label::renderIfDirty() {
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* picture;
     if (m_text.find('\n') == std::string::npos) {
-        picture = TTF_RenderUTF8_Blended(font, m_text.c_str(), white);
+        picture = textEngine()->renderUTF8Blended(font, m_text.c_str(), white);
     } else {
-        TTF_SetFontWrappedAlign(font, ttfAlignment(m_alignment));  // the font is shared: set it each time
-        picture = TTF_RenderUTF8_Blended_Wrapped(font, m_text.c_str(), white, 0);
+        textEngine()->setFontWrappedAlign(font, ttfAlignment(m_alignment));  // the font is shared: set it each time
+        picture = textEngine()->renderUTF8BlendedWrapped(font, m_text.c_str(), white, 0);
     }
     if (!picture) {
         // Text of nothing but line breaks or blanks may have no picture; that is not an error.

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "platform/FileUtils.h"
@@ -31,11 +32,15 @@ namespace stage {
 
 namespace {
 
-// Renderers alive now, linked through m_nextLive (no allocation, nothing to tear down at exit).
+// Renderers alive now, linked through m_nextLive (no allocation, nothing to tear down at exit),
+// and their generations, under s_liveMutex: a host may make one renderer on a thread of its
+// own while it makes its window's.
 Renderer* s_firstLive = nullptr;
 unsigned s_lastGeneration = 0;
+std::mutex s_liveMutex;
 
 unsigned newGeneration() {
+    std::lock_guard<std::mutex> lock(s_liveMutex);
     return ++s_lastGeneration;
 }
 
@@ -242,8 +247,15 @@ Renderer::Renderer() : Renderer(true) {}
 
 Renderer::Renderer(bool listed) : m_listed(listed) {
     if (!listed) return;
+    std::lock_guard<std::mutex> lock(s_liveMutex);
     m_nextLive = s_firstLive;
     s_firstLive = this;
+}
+
+void Renderer::takeNewGeneration() {
+    const unsigned generation = newGeneration();
+    std::lock_guard<std::mutex> lock(s_liveMutex);
+    m_generation = generation;
 }
 
 Renderer::~Renderer() {
@@ -251,11 +263,14 @@ Renderer::~Renderer() {
     dropBands();
     Texture2D::freePixels(m_readPixels);
     if (m_readPicture) m_readPicture->release();
-    for (Renderer** link = &s_firstLive; m_listed && *link; link = &(*link)->m_nextLive)
-        if (*link == this) {
-            *link = m_nextLive;
-            break;
-        }
+    if (m_listed) {
+        std::lock_guard<std::mutex> lock(s_liveMutex);
+        for (Renderer** link = &s_firstLive; *link; link = &(*link)->m_nextLive)
+            if (*link == this) {
+                *link = m_nextLive;
+                break;
+            }
+    }
     // Destroying the SDL renderer frees every device texture made by it.
     if (m_renderer) SDL_DestroyRenderer(sdl(m_renderer));
     if (m_surface) SDL_FreeSurface(static_cast<SDL_Surface*>(m_surface));
@@ -263,6 +278,7 @@ Renderer::~Renderer() {
 
 Renderer* Renderer::liveRendererWithGeneration(unsigned generation) {
     if (generation == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(s_liveMutex);
     for (Renderer* r = s_firstLive; r; r = r->m_nextLive)
         if (r->m_generation == generation) return r;
     return nullptr;
@@ -293,7 +309,7 @@ bool Renderer::makeOffscreenTarget(int width, int height) {
     m_renderer = renderer;
     m_width = width;
     m_height = height;
-    m_generation = newGeneration();
+    takeNewGeneration();
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     return true;
 }
@@ -352,7 +368,7 @@ std::unique_ptr<Renderer> Renderer::createForWindow(void* sdlWindow) {
     renderer->m_window = window;
     renderer->m_renderer = sdlRenderer;
     renderer->m_software = software;
-    renderer->m_generation = newGeneration();
+    renderer->takeNewGeneration();
     SDL_GetRendererOutputSize(sdlRenderer, &renderer->m_width, &renderer->m_height);
     SDL_SetRenderDrawBlendMode(sdlRenderer, SDL_BLENDMODE_BLEND);
     renderer->setKeepsFrames(true);

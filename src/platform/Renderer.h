@@ -187,6 +187,7 @@ private:
     bool fillConvexQuad(const float xs[4], const float ys[4], uint32_t argb, uint8_t alpha);
     void flush();
     void settle();                                 // makes the frame's pending clear
+    void takeNewGeneration();                      // as the list of live renderers sees it
     Renderer* m_nextLive = nullptr;                // the list of live renderers
     bool m_listed = true;                          // in that list (picturesToRead's is not)
     void* m_window = nullptr;                      // SDL_Window*

@@ -190,6 +190,32 @@ TEST_F(AudioTest, a_device_opened_later_opens_at_the_first_sound_or_when_the_hos
     }
 }
 
+// While a host holds the device (its first frame is stepped before it may open one), nothing
+// opens it; the effects asked then play, and the music asked starts, once the host opens it.
+TEST_F(AudioTest, a_held_device_opens_only_at_the_hosts_call_and_then_plays_what_was_asked) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+    audio->closeDevice();
+    audio->holdDevice();
+    audio->playEffect(full("sfx/Ready.ogg"));
+    audio->playBackgroundMusic(full("sfx/TitleTheme.mp3"));
+    EXPECT_FALSE(audio->hasDevice());
+    EXPECT_EQ(audio->decodedEffectCount(), 0u);
+    audio->openDeviceLater();                      // the hold ends; what was asked still waits
+    EXPECT_FALSE(audio->hasDevice());
+    EXPECT_TRUE(audio->openPendingDevice());
+    EXPECT_EQ(audio->decodedEffectCount(), 1u) << "the effect asked while held is played";
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(audio->getLog().size(), 2u);         // logged when asked, not again when played
+    audio->closeDevice();
+    // Held and closed: nothing is left to play.
+    audio->holdDevice();
+    audio->playEffect(full("sfx/Ready.ogg"));
+    audio->closeDevice();
+    EXPECT_FALSE(audio->openPendingDevice());
+    EXPECT_FALSE(audio->hasDevice());
+}
+
 // A long session keeps only the most recent requests in memory, in order; a log file still
 // gets every one, and a failed write to it is remembered.
 TEST_F(AudioTest, the_log_in_memory_is_bounded_and_the_file_gets_everything) {

@@ -257,7 +257,7 @@ function section(r) {
     '',
     '| Figure | Goal | Measured | How |',
     '|---|---|---|---|',
-    `| First visit, bytes sent, every file once | ≤ 2 MB | **${mb(r.bytes.total)}** — ${verdict(r.bytes.total <= 2e6)} | the server's count of body bytes until the service worker keeps the page |`,
+    `| First visit, bytes sent, every file once | ≤ 2 MB | **${mb(r.bytes.total)}** (${r.bytes.total.toLocaleString('en-US')} bytes) — ${verdict(r.bytes.total <= 2e6)} | the server's count of body bytes until the service worker keeps the page |`,
     `| Navigation to the first title frame, first visit | ≤ 1.5 s | **${ms(median(r.times.cold))}** (median of ${r.times.cold.length}: ${r.times.cold.map(ms).join(', ')}) — ${verdict(median(r.times.cold) <= 1500)} | \`Module.onFirstFrame\` in \`performance.now()\` time |`,
     `| Navigation to the first title frame, later visit (service worker) | ≤ 1.5 s | **${ms(median(r.times.warm))}** (median of ${r.times.warm.length}) — ${verdict(median(r.times.warm) <= 1500)} | the same after a reload |`,
     `| Play screen frame step, page against native | ≤ 3× | **${(r.figures.step / r.native).toFixed(2)}×**: ${r.figures.step.toFixed(2)} µs in the page (median of ${r.figures.steps.length} runs of 20,000 steps), ${r.native.toFixed(2)} µs native — ${verdict(r.figures.step <= 3 * r.native)} | \`quorrin_bench_play_step\` (in build-web/bench-dist, the page built with the benchmark's export) against \`build/bench_play_step\` (median_us, 3 repetitions); the page's clock moves in 5 µs steps (cross-origin isolated; 100 µs without), so the page times each game's steps together, one sample per game |`,

@@ -247,8 +247,12 @@ void LeaderboardClient::start() {
 void LeaderboardClient::probe() {
     if (!configured()) return;
     WebRequest::send({"GET", url("/api/v1/boards/classic?top=1"), {}, {}, {}}, [this](const WebAnswer& a) {
-        const auto j = nlohmann::json::parse(a.body, nullptr, false);
-        const bool api = a.status == 200 && j.is_object() && j.contains("entries");
+        // Only a leaderboard's answer is read: a page's server answers here with an error page.
+        bool api = false;
+        if (a.status == 200) {
+            const auto j = nlohmann::json::parse(a.body, nullptr, false);
+            api = j.is_object() && j.contains("entries");
+        }
         if (a.status != 0 && !api && m_tentative) {
             // Something else answers here (a page served without the leaderboard).
             std::printf("Leaderboard: no leaderboard at %s\n", m_server.c_str());

@@ -18,7 +18,8 @@
 // 5. a first visit over a slow link (the browser's network emulation: 50 kB/s, 400 ms round
 //    trips; bounded at 240 s): the first title frame (goal: within 25 s) and every file in;
 // 6. with the CPU slowed 4x, the longest gap between two animation frames from the first title
-//    frame on, through the first touch, PLAY and the mode select's Classic (goal: 100 ms).
+//    frame on, through the first touch, PLAY and the mode select's Classic (goal: 100 ms),
+//    median of N runs each.
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -264,7 +265,7 @@ function section(r) {
     `| Page memory, title screen | ≤ 100 MB | **${mb(r.figures.title.total)}**: JS heap ${mb(r.figures.title.js)} + game memory ${mb(r.figures.title.wasm)} — ${verdict(r.figures.title.total <= 100e6)} | \`Performance.getMetrics\` JSHeapUsedSize + the WebAssembly memory |`,
     `| Page memory, Classic game | ≤ 100 MB | **${mb(r.figures.classic.total)}**: JS heap ${mb(r.figures.classic.js)} + game memory ${mb(r.figures.classic.wasm)} — ${verdict(r.figures.classic.total <= 100e6)} | the same, 6 s into a game |`,
     `| First title frame over a slow link (${SLOW.throughput / 1e3} kB/s, ${SLOW.latency} ms round trips) | ≤ 25 s | **${r.slow.first === null ? `not within ${SLOW.boundMs / 1000} s` : (r.slow.first / 1000).toFixed(1) + ' s'}** — ${verdict(r.slow.first !== null && r.slow.first <= 25000)}; every file in at ${r.slow.all === null ? `more than ${SLOW.boundMs / 1000} s` : (r.slow.all / 1000).toFixed(1) + ' s'} | the browser's network emulation, a fresh profile |`,
-    ...r.gaps.map((g) => `| Longest gap between frames at 4× CPU, ${g.name} | ≤ 100 ms | **${ms(g.worst)}** — ${verdict(g.worst <= 100)} | \`Emulation.setCPUThrottlingRate\` 4, animation-frame times in the page |`),
+    ...r.gaps.map((g) => `| Longest gap between frames at 4× CPU, ${g.name} | ≤ 100 ms | **${ms(g.worst)}** (median of ${g.runs.length}: ${g.runs.map(ms).join(', ')}) — ${verdict(g.worst <= 100)} | \`Emulation.setCPUThrottlingRate\` 4, animation-frame times in the page, each run in a fresh profile |`),
     '',
     `Beside them: the renderer process's resident size was ${r.figures.classic.renderer ? mb(r.figures.classic.renderer) : 'not readable'}` +
       `${r.figures.classic.gpu ? ` and the GPU process's (the software GL) ${mb(r.figures.classic.gpu)}` : ''} in the Classic game` +
@@ -288,21 +289,28 @@ function section(r) {
   return lines.join('\n');
 }
 
+// The gaps (6.), N runs in fresh profiles: for each moment its worst gap in every run, and the
+// median of those (one run alone moves by tens of milliseconds on a shared machine).
+async function gapRuns(url, n, log = () => {}) {
+  const runs = [];
+  for (let i = 0; i < n; i++) {
+    const gaps = await slowCpuGaps(url);
+    runs.push(gaps);
+    log(`run ${i + 1}: ${gaps.map((g) => `${g.name} ${Math.round(g.worst)} ms`).join(', ')}`);
+  }
+  return runs[0].map(({ name }, k) => {
+    const xs = runs.map((r) => r[k].worst);
+    return { name, runs: xs, worst: median(xs) };
+  });
+}
+
 // The gaps (6.) alone, N times: every run's figures, then the least, the median and the most of each.
 async function gapsOnly(args) {
   const server = await startServer({ root: args.dist, port: 0 });
   const url = `http://127.0.0.1:${server.address().port}/`;
   try {
-    const runs = [];
-    for (let i = 0; i < args.runs; i++) {
-      const gaps = await slowCpuGaps(url);
-      runs.push(gaps);
-      console.log(`run ${i + 1}: ${gaps.map((g) => `${g.name} ${Math.round(g.worst)} ms`).join(', ')}`);
-    }
-    for (const [k, { name }] of runs[0].entries()) {
-      const xs = runs.map((r) => r[k].worst);
+    for (const { name, runs: xs } of await gapRuns(url, args.runs, console.log))
       console.log(`${name}: least ${Math.round(Math.min(...xs))} ms, median ${Math.round(median(xs))} ms, most ${Math.round(Math.max(...xs))} ms`);
-    }
   } finally {
     await stopServer(server);
   }
@@ -347,8 +355,8 @@ async function main() {
     console.log(`first frame: cold ${r.times.cold.map(Math.round).join(' ')} ms, warm ${r.times.warm.map(Math.round).join(' ')} ms`);
     r.slow = await slowLink(url);
     console.log(`slow link: first frame ${r.slow.first} ms, everything ${r.slow.all} ms`);
-    r.gaps = await slowCpuGaps(url);
-    console.log(`4x CPU gaps: ${r.gaps.map((g) => `${g.name} ${Math.round(g.worst)} ms`).join(', ')}`);
+    r.gaps = await gapRuns(url, args.runs);
+    console.log(`4x CPU gaps: ${r.gaps.map((g) => `${g.name} ${g.runs.map(Math.round).join(' ')} ms`).join(', ')}`);
     r.figures = await browserFigures(url, benchUrl);
     r.version = r.figures.version;
     r.native = nativePlayStep();

@@ -11,9 +11,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { chunk } from './png.mjs';
+import { SIGNATURE, chunk, chunks } from './png.mjs';
 
-const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
 function fail(message) {
   console.error('deflate-png: ' + message);
@@ -21,19 +20,12 @@ function fail(message) {
 }
 
 // The file's chunks in order: {type, body}.
-function chunks(bytes, file) {
-  if (bytes.length < 8 || !bytes.subarray(0, 8).equals(SIGNATURE)) fail(`${file} is not a PNG file`);
-  const out = [];
-  for (let pos = 8; pos + 12 <= bytes.length;) {
-    const length = bytes.readUInt32BE(pos);
-    const type = bytes.toString('latin1', pos + 4, pos + 8);
-    if (pos + 12 + length > bytes.length) fail(`${file}: chunk ${type} runs past the end`);
-    out.push({ type, body: bytes.subarray(pos + 8, pos + 8 + length) });
-    pos += 12 + length;
-    if (type === 'IEND') break;
+function chunksOf(bytes, file) {
+  try {
+    return chunks(bytes, file);
+  } catch (e) {
+    fail(e.message);
   }
-  if (!out.length || out[out.length - 1].type !== 'IEND') fail(`${file} has no end chunk`);
-  return out;
 }
 
 function zopfli(raw, work) {
@@ -50,7 +42,7 @@ function zopfli(raw, work) {
 
 // The file's bytes with its pixel data deflated by zopfli, or the bytes as they were.
 async function smaller(bytes, file, work) {
-  const list = chunks(bytes, file);
+  const list = chunksOf(bytes, file);
   const first = list.findIndex((c) => c.type === 'IDAT');
   if (first < 0) fail(`${file} has no image data`);
   const idat = list.filter((c) => c.type === 'IDAT');

@@ -4,7 +4,7 @@
 
 import zlib from 'node:zlib';
 
-const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+export const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
 // CRC-32 of the PNG chunks.
 const CRC_TABLE = (() => {
@@ -85,6 +85,23 @@ export function decodePng(bytes) {
     }
   }
   return { width, height, data };
+}
+
+// A PNG file's chunks in order, {type, body}, up to its end chunk; throws, naming `file`, on a
+// file that is not a PNG or whose chunks run past its end.
+export function chunks(bytes, file) {
+  if (bytes.length < 8 || !bytes.subarray(0, 8).equals(SIGNATURE)) throw new Error(`${file} is not a PNG file`);
+  const out = [];
+  for (let pos = 8; pos + 12 <= bytes.length;) {
+    const length = bytes.readUInt32BE(pos);
+    const type = bytes.toString('latin1', pos + 4, pos + 8);
+    if (pos + 12 + length > bytes.length) throw new Error(`${file}: chunk ${type} runs past the end`);
+    out.push({ type, body: bytes.subarray(pos + 8, pos + 8 + length) });
+    pos += 12 + length;
+    if (type === 'IEND') break;
+  }
+  if (!out.length || out[out.length - 1].type !== 'IEND') throw new Error(`${file} has no end chunk`);
+  return out;
 }
 
 // One chunk: its length, type, body and CRC.

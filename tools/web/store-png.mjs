@@ -14,9 +14,8 @@
 
 import fs from 'node:fs';
 import zlib from 'node:zlib';
-import { chunk, decodePng } from './png.mjs';
+import { SIGNATURE, chunk, chunks, decodePng } from './png.mjs';
 
-const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 const MIN_SAVED_PER_MB = 4000;
 const MIN_SAVED = 1500;
 
@@ -33,23 +32,17 @@ function brotliSize(bytes) {
 }
 
 // The file's chunks in order: {type, body}.
-function chunks(bytes, file) {
-  const out = [];
-  for (let pos = 8; pos + 12 <= bytes.length;) {
-    const length = bytes.readUInt32BE(pos);
-    const type = bytes.toString('latin1', pos + 4, pos + 8);
-    if (pos + 12 + length > bytes.length) fail(`${file}: chunk ${type} runs past the end`);
-    out.push({ type, body: bytes.subarray(pos + 8, pos + 8 + length) });
-    pos += 12 + length;
-    if (type === 'IEND') break;
+function chunksOf(bytes, file) {
+  try {
+    return chunks(bytes, file);
+  } catch (e) {
+    fail(e.message);
   }
-  if (!out.length || out[out.length - 1].type !== 'IEND') fail(`${file} has no end chunk`);
-  return out;
 }
 
 // The same file with its rows in stored deflate blocks, and the rows.
 function stored(bytes, file) {
-  const list = chunks(bytes, file);
+  const list = chunksOf(bytes, file);
   const first = list.findIndex((c) => c.type === 'IDAT');
   if (first < 0) fail(`${file} has no image data`);
   const rows = zlib.inflateSync(Buffer.concat(list.filter((c) => c.type === 'IDAT').map((c) => c.body)));

@@ -75,6 +75,8 @@ std::string AudioLogEntry::line() const {
     return out;
 }
 
+AudioEngine::AudioEngine() : m_betweenFrames(!kHasThreads) {}
+
 AudioEngine* AudioEngine::getInstance() {
     if (!s_instance) s_instance = new AudioEngine();
     return s_instance;
@@ -115,25 +117,33 @@ bool AudioEngine::openDevice() {
     Mix_AllocateChannels(16);
     Mix_Volume(-1, mixerVolume(m_effectsVolume));
     Mix_VolumeMusic(mixerVolume(m_musicVolume));
-    // Sounds preloaded before the device was there are loaded now; the music asked for starts.
+    // Sounds preloaded before the device was there are loaded now; the music asked for starts
+    // (between frames: at the first piece, its opening being the longest part of the start).
     for (const std::string& path : m_pendingEffects) preloadNow(path, false);
     for (const std::string& path : m_pendingMusics) preloadNow(path, true);
     m_pendingEffects.clear();
     m_pendingMusics.clear();
     if (m_musicPlaying && !m_musicFile.empty()) {
-        if (auto* music = static_cast<Mix_Music*>(musicFor(FileUtils::getInstance()->fullPathForFilename(m_musicFile)))) {
-            Mix_PlayMusic(music, -1);
-            if (m_musicPaused) Mix_PauseMusic();
-        }
+        if (m_betweenFrames) m_musicDue = true;
+        else startCurrentMusic();
     }
     for (const auto& [path, loop] : held) startEffect(path, loop);
     return true;
+}
+
+// The music asked for while there was no device, looped as the game's themes are.
+void AudioEngine::startCurrentMusic() {
+    if (auto* music = static_cast<Mix_Music*>(musicFor(FileUtils::getInstance()->fullPathForFilename(m_musicFile)))) {
+        Mix_PlayMusic(music, -1);
+        if (m_musicPaused) Mix_PauseMusic();
+    }
 }
 
 void AudioEngine::closeDevice() {
     m_openLater = false;
     m_held = false;
     m_heldEffects.clear();
+    m_musicDue = false;
     if (!m_device) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -148,6 +158,7 @@ void AudioEngine::closeDevice() {
     m_musics.clear();
     m_musicBytes.clear();
     m_toDecode.clear();
+    m_toOpen.clear();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -286,27 +297,42 @@ bool AudioEngine::claimPrefetched(const std::string& fullPath, std::vector<unsig
     return false;
 }
 
-// A preloaded sound with the device open: queued for the loader thread, or, where the
-// platform has no threads (the browser), loaded now.
+// A preloaded sound with the device open: queued for the loader thread, or, between frames,
+// for a piece of its own.
 void AudioEngine::preloadNow(const std::string& fullPath, bool music) {
-    if (kHasThreads) queuePrefetch(fullPath);
-    else if (music) musicFor(fullPath);
-    else m_toDecode.push_back(fullPath);
+    if (!m_betweenFrames) queuePrefetch(fullPath);
+    else (music ? m_toOpen : m_toDecode).push_back(fullPath);
 }
 
-bool AudioEngine::decodeOnePending() {
+bool AudioEngine::loadOnePending() {
+    if (!m_device) return false;
+    if (m_musicDue) {
+        m_musicDue = false;
+        if (m_musicPlaying && !m_musicFile.empty()) {
+            startCurrentMusic();
+            return true;
+        }
+    }
+    // Skipped when played meanwhile.
     while (!m_toDecode.empty()) {
         const std::string path = m_toDecode.front();
         m_toDecode.pop_front();
-        if (!m_device || m_chunks.count(path)) continue;   // played meanwhile, or no device
+        if (m_chunks.count(path)) continue;
         chunkFor(path);
+        return true;
+    }
+    while (!m_toOpen.empty()) {
+        const std::string path = m_toOpen.front();
+        m_toOpen.pop_front();
+        if (m_musics.count(path)) continue;
+        musicFor(path);
         return true;
     }
     return false;
 }
 
 void AudioEngine::startPrefetch() {
-    if (!kHasThreads || !m_device || m_loader.joinable()) return;
+    if (m_betweenFrames || !m_device || m_loader.joinable()) return;
     m_stopLoader = false;
     m_loader = std::thread([this] { loaderLoop(); });
 }
@@ -397,6 +423,7 @@ void AudioEngine::preloadBackgroundMusic(const std::string& path) {
 void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
     log("music", path);
     if (m_openLater) openDevice();
+    m_musicDue = false;                            // this one starts now
     m_musicFile = relative(FileUtils::getInstance()->fullPathForFilename(path));
     m_musicPlaying = true;
     m_musicPaused = false;

@@ -65,11 +65,17 @@ public:
     bool hasDevice() const { return m_device; }
     // Starts decoding the preloaded sounds in the background (with a device; once).
     void startPrefetch();
-    // Where there are no threads (the browser), preloaded effects wait in a queue instead and
-    // the host decodes one between two frames: decoding them all at once when the device
-    // opens would hold the page for the time of all of them. An effect played first is
-    // decoded then. False when none waits.
-    bool decodeOnePending();
+    // Where there are no threads (the browser), the sound's work waits in a queue instead and
+    // the host does one piece of it between two frames: doing it all when the device opens
+    // would hold the page for the time of all of it. The device opens alone; the music that
+    // was asked for before it starts in the first piece, then each preloaded effect is decoded,
+    // then each preloaded music opened. A sound played before its turn is loaded then, as is
+    // a music asked for anew before the first piece. False when nothing waits.
+    bool loadOnePending();
+    // Sounds load between frames (above) instead of on the loader thread; set before the
+    // device opens. The default is whether the platform has threads.
+    void setLoadBetweenFrames(bool on) { m_betweenFrames = on; }
+    bool loadsBetweenFrames() const { return m_betweenFrames; }
 
     void preloadEffect(const std::string& path);
     // The mixer channel, or -1 when nothing sounds (no device, unreadable file).
@@ -112,7 +118,7 @@ public:
     int logFileError() const { return m_logFileError; }
 
 private:
-    AudioEngine() = default;
+    AudioEngine();
     void log(const char* what, const std::string& file, float volume = -1);
     std::string relative(const std::string& path) const;
     void* chunkFor(const std::string& fullPath);
@@ -123,6 +129,7 @@ private:
     void queuePrefetch(const std::string& fullPath);
     void preloadNow(const std::string& fullPath, bool music);
     int startEffect(const std::string& fullPath, bool loop);
+    void startCurrentMusic();
     void stopLoader();
     void loaderLoop();
 
@@ -135,7 +142,9 @@ private:
     std::map<std::string, double> m_effectPlayedAt;  // director time of each effect's last play
     std::map<std::string, void*> m_musics;         // Mix_Music* by full path
     std::set<std::string> m_pendingEffects, m_pendingMusics;  // preloaded with no device yet
-    std::deque<std::string> m_toDecode;            // preloaded effects, where there are no threads
+    bool m_betweenFrames;                          // see setLoadBetweenFrames
+    bool m_musicDue = false;                       // the current music starts at the next piece
+    std::deque<std::string> m_toDecode, m_toOpen;  // preloaded effects and musics, between frames
     std::map<std::string, std::vector<unsigned char>> m_musicBytes;  // what a Mix_Music streams from
     std::string m_musicFile;
     bool m_musicPlaying = false, m_musicPaused = false;

@@ -264,9 +264,16 @@ void WebHost::releaseKeys() {
 }
 
 // Called from the page's handler of the first touch, click or key: a sound device made there
-// starts playing at once, and what was due (the title's music) starts with it. Made earlier,
-// it would wait suspended and then play the effects asked for meanwhile all at once.
-bool WebHost::unlockAudio() { return stage::AudioEngine::getInstance()->openDevice(); }
+// starts playing at once, and what was due (the title's music) starts two frames later (the
+// sound's work goes one piece to an animation frame, below). Made earlier, it would wait
+// suspended and then play the effects asked for meanwhile all at once.
+bool WebHost::unlockAudio() {
+    stage::AudioEngine* audio = stage::AudioEngine::getInstance();
+    const bool had = audio->hasDevice();
+    const bool opened = audio->openDevice();
+    if (opened && !had) m_soundOpened = true;
+    return opened;
+}
 
 void WebHost::backKey() {
     if (m_background) return;
@@ -420,6 +427,10 @@ void WebHost::animationFrame() {
     m_lastTime = now;
     followCanvas();
     followTouchSize();
+    // The browser runs the handler that opened the device and the animation frame after it
+    // together, before it shows a frame: that animation frame takes no more of the sound's work.
+    const bool soundOpened = m_soundOpened;
+    m_soundOpened = false;
     const double inputStart = emscripten_get_now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -437,11 +448,12 @@ void WebHost::animationFrame() {
     }
     if (m_background) return;
     if (!m_deferredSteps && tookLong(inputStart)) return deferSteps(last);
-    // One preloaded sound decoded between frames, not all of them at the first touch; when it
-    // is long it takes the animation frame for itself, as long input does.
-    if (!m_deferredSteps) {
-        const double decodeStart = emscripten_get_now();
-        if (stage::AudioEngine::getInstance()->decodeOnePending() && tookLong(decodeStart)) return deferSteps(last);
+    // One piece of the sound's work between frames (the music due, a preloaded effect decoded or
+    // music opened), not all of it at the first touch; when it is long it takes the animation
+    // frame for itself, as long input does.
+    if (!m_deferredSteps && !soundOpened) {
+        const double loadStart = emscripten_get_now();
+        if (stage::AudioEngine::getInstance()->loadOnePending() && tookLong(loadStart)) return deferSteps(last);
     }
     m_deferredSteps = false;
     const int steps = m_clock.advance(elapsed);

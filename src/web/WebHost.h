@@ -95,6 +95,7 @@ private:
     host::FrameClock m_clock;
     double m_lastTime = -1;                        // ms, of the last animation frame that did not defer its steps
     bool m_deferredSteps = false;                  // the last animation frame left its steps to this one
+    bool m_soundOpened = false;                    // the sound device opened since the last animation frame
     std::set<long long> m_fingers;                 // down and not yet up
     std::set<stage::Key> m_heldKeys;
     bool m_mouseDown = false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL_mixer.h>
 #include <unistd.h>
 
 #include "platform/AudioEngine.h"
@@ -214,6 +215,121 @@ TEST_F(AudioTest, a_held_device_opens_only_at_the_hosts_call_and_then_plays_what
     audio->closeDevice();
     EXPECT_FALSE(audio->openPendingDevice());
     EXPECT_FALSE(audio->hasDevice());
+}
+
+// Where sounds load between frames (the browser), the device opens alone; then each call does
+// one piece: the music asked for before starts, each preloaded effect is decoded, each
+// preloaded music opened, and then nothing is left. The log holds only the requests.
+class BetweenFramesTest : public AudioTest {
+protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio->closeDevice();
+        audio->stopBackgroundMusic();
+        audio->clearLog();
+        audio->setLoadBetweenFrames(true);
+    }
+    void TearDown() override {
+        audio->stopBackgroundMusic();
+        audio->closeDevice();
+        audio->setLoadBetweenFrames(false);
+    }
+    // The title's state when the first touch opens the device: everything preloaded, its music asked.
+    void preloadAll() {
+        for (const char* e : effects) audio->preloadEffect(full(e));
+        audio->preloadBackgroundMusic(full("sfx/TitleTheme.mp3"));
+        audio->preloadBackgroundMusic(full("sfx/GamePlayTheme.mp3"));
+        audio->playBackgroundMusic(full("sfx/TitleTheme.mp3"));
+    }
+    const char* effects[3] = {"sfx/Ready.ogg", "sfx/Move.ogg", "sfx/BrickScore.wav"};
+};
+
+TEST_F(AudioTest, the_desktop_loads_on_its_thread_and_starts_the_music_with_the_device) {
+    ASSERT_FALSE(audio->loadsBetweenFrames());
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    audio->preloadEffect(full("sfx/Ready.ogg"));
+    audio->playBackgroundMusic(full("sfx/TitleTheme.mp3"));
+    if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+    EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music asked for starts as the device opens";
+    EXPECT_FALSE(audio->loadOnePending()) << "nothing waits for a frame";
+    audio->stopBackgroundMusic();
+    audio->closeDevice();
+}
+
+TEST_F(BetweenFramesTest, the_device_opens_alone_and_each_piece_loads_one_sound) {
+    preloadAll();
+    const size_t requests = audio->getLog().size();
+    if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+    EXPECT_EQ(Mix_PlayingMusic(), 0) << "the music waits for the first piece";
+    EXPECT_EQ(audio->decodedEffectCount(), 0u);
+    EXPECT_TRUE(audio->loadOnePending());
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(audio->decodedEffectCount(), 0u);
+    for (size_t n = 1; n <= 3; ++n) {
+        EXPECT_TRUE(audio->loadOnePending());
+        EXPECT_EQ(audio->decodedEffectCount(), n);
+    }
+    EXPECT_TRUE(audio->loadOnePending()) << "the game's theme is opened";
+    EXPECT_FALSE(audio->loadOnePending()) << "the title's theme is open already";
+    EXPECT_FALSE(audio->loadOnePending());
+    for (const char* e : effects) EXPECT_GE(audio->playEffect(full(e)), 0) << e;
+    audio->playBackgroundMusic(full("sfx/GamePlayTheme.mp3"));
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(audio->getLog().size(), requests + 4) << "the pieces add nothing to the log";
+}
+
+// What the game asks between the device's opening and the first piece is obeyed, and each
+// sound it plays before its turn loads at once and is not loaded again.
+TEST_F(BetweenFramesTest, requests_before_the_first_piece_are_obeyed) {
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        int playingAfterAsk, playingAfterPiece, pausedAfterPiece;
+        size_t decodedAfterAsk, decodedAfterPiece;
+        size_t pieces;                             // the music's start, three effects, two themes
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0, 1, 0, 0, 0, 5},
+        {"paused", [&] { audio->pauseBackgroundMusic(); }, 0, 1, 1, 0, 0, 5},
+        {"stopped", [&] { audio->stopBackgroundMusic(); }, 0, 0, 0, 0, 1, 5},
+        {"another music", [&] { audio->playBackgroundMusic(full("sfx/GamePlayTheme.mp3")); }, 1, 1, 0, 0, 1, 4},
+        {"an effect", [&] { EXPECT_GE(audio->playEffect(full("sfx/Ready.ogg")), 0); }, 0, 1, 0, 1, 1, 4},
+    };
+    for (const Case& c : cases) {
+        preloadAll();
+        if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+        c.ask();
+        EXPECT_EQ(Mix_PlayingMusic(), c.playingAfterAsk) << c.name;
+        EXPECT_EQ(audio->decodedEffectCount(), c.decodedAfterAsk) << c.name;
+        EXPECT_TRUE(audio->loadOnePending()) << c.name;
+        EXPECT_EQ(Mix_PlayingMusic(), c.playingAfterPiece) << c.name;
+        if (c.playingAfterPiece) {
+            EXPECT_EQ(Mix_PausedMusic(), c.pausedAfterPiece) << c.name;
+        }
+        EXPECT_EQ(audio->decodedEffectCount(), c.decodedAfterPiece) << c.name;
+        size_t pieces = 1;
+        while (audio->loadOnePending()) ++pieces;
+        EXPECT_EQ(audio->decodedEffectCount(), 3u) << c.name;
+        EXPECT_EQ(pieces, c.pieces) << c.name << ": what was played at once is not loaded again";
+        audio->stopBackgroundMusic();
+        audio->closeDevice();
+    }
+}
+
+// Closed with pieces still waiting, the engine forgets them; opened again, it plays.
+TEST_F(BetweenFramesTest, closing_with_pieces_waiting_forgets_them) {
+    preloadAll();
+    if (!audio->openDevice()) GTEST_SKIP() << "no audio driver here";
+    EXPECT_TRUE(audio->loadOnePending());
+    EXPECT_TRUE(audio->loadOnePending());
+    audio->closeDevice();
+    EXPECT_FALSE(audio->loadOnePending());
+    ASSERT_TRUE(audio->openDevice());
+    EXPECT_TRUE(audio->loadOnePending()) << "the music still asked for starts again";
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_FALSE(audio->loadOnePending()) << "the preloads were forgotten with the device";
+    EXPECT_GE(audio->playEffect(full("sfx/Move.ogg")), 0);
 }
 
 // A long session keeps only the most recent requests in memory, in order; a log file still

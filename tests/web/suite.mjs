@@ -454,6 +454,39 @@ export const tests = [
     },
   },
   {
+    name: 'first-touch-starts-the-music',
+    about: 'the title\'s music, asked for before the first touch, comes out of the page\'s audio once the touch opens the sound',
+    async run(ctx) {
+      const { game } = await openGame(ctx);
+      await game.page.waitFor('quorrinPage.restArrived', 20000, 'the rest of the files to arrive');
+      await game.waitLog(/^\S+ music sfx\/TitleTheme\.mp3/, 0, 15000);
+      // On no button: the touch only opens the sound.
+      await game.tap({ x: 360, y: 1000 });
+      await game.page.waitFor('Module.SDL2 && Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode', 5000, 'the sound device');
+      // The samples the page hands the browser's audio output, and how many were above a whisper.
+      await game.page.evaluate(`(() => {
+        const node = Module.SDL2.audio.scriptProcessorNode, feed = node.onaudioprocess;
+        const heard = window.quorrinHeard = { samples: 0, loud: 0 };
+        node.onaudioprocess = (e) => {
+          feed(e);
+          const out = e.outputBuffer;
+          for (let i = 0; i < out.length; i++) {
+            let loud = false;
+            for (let c = 0; c < out.numberOfChannels && !loud; c++) loud = Math.abs(out.getChannelData(c)[i]) > 1e-3;
+            heard.loud += loud;
+          }
+          heard.samples += out.length;
+        };
+      })()`);
+      await sleep(2000);
+      const { samples, loud } = await game.page.evaluate('quorrinHeard');
+      console.log('DEBUG', (await game.audioLog()).slice(-6).join(' | '));
+      const shot = await ctx.saveShot('music-after-touch', (await game.picture()).bytes);
+      ctx.expect(samples > 0, 'the page\'s audio output should run after the first touch', shot);
+      ctx.expect(loud > samples / 2, `the title's music should sound after the first touch; ${loud} of ${samples} samples sounded`, shot);
+    },
+  },
+  {
     name: 'every-effect-sounds',
     about: 'the four effects the page carries as Ogg under their .wav names come out of the page\'s audio',
     async run(ctx) {

@@ -253,7 +253,15 @@ void* AudioEngine::musicFor(const std::string& fullPath) {
     if (found != m_musics.end()) return found->second;
     std::vector<unsigned char> bytes;
     Mix_Music* music = nullptr;
-    if (!claimPrefetched(fullPath, bytes)) {
+    bool read = claimPrefetched(fullPath, bytes);
+    // Between frames the file is read whole here, as the loader would: the mixer then tells its
+    // kind by its first bytes, not by its name (the page carries its themes as Ogg under the
+    // names of the desktop's MP3s), and streams it from memory.
+    if (!read && m_betweenFrames) {
+        bytes = readWhole(fullPath);
+        read = true;
+    }
+    if (!read) {
         music = Mix_LoadMUS(fullPath.c_str());
     } else if (!bytes.empty()) {
         // Music is decoded as it plays, from the bytes kept beside it.

@@ -317,6 +317,35 @@ TEST_F(BetweenFramesTest, requests_before_the_first_piece_are_obeyed) {
     }
 }
 
+// A theme whose name says one kind and whose bytes another (the page's Ogg themes keep the
+// desktop's MP3 names) plays: its kind is told by its bytes.
+TEST_F(BetweenFramesTest, a_music_plays_by_its_bytes_whatever_its_name_says) {
+    char folder[] = "/tmp/quorrin-audio-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string theme = std::string(folder) + "/Theme.mp3";
+    {
+        std::FILE* in = std::fopen(full("sfx/Ready.ogg").c_str(), "rb");
+        std::FILE* out = std::fopen(theme.c_str(), "wb");
+        ASSERT_TRUE(in && out);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) std::fwrite(buffer, 1, n, out);
+        std::fclose(in);
+        std::fclose(out);
+    }
+    audio->playBackgroundMusic(theme);
+    const bool opened = audio->openDevice();
+    if (opened) {
+        EXPECT_TRUE(audio->loadOnePending());
+        EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music asked before the device";
+        audio->stopBackgroundMusic(true);
+        audio->playBackgroundMusic(theme);
+        EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music asked with the device open";
+    }
+    std::remove(theme.c_str());
+    rmdir(folder);
+    if (!opened) GTEST_SKIP() << "no audio driver here";
+}
+
 // Closed with pieces still waiting, the engine forgets them; opened again, it plays.
 TEST_F(BetweenFramesTest, closing_with_pieces_waiting_forgets_them) {
     preloadAll();

@@ -480,7 +480,6 @@ export const tests = [
       })()`);
       await sleep(2000);
       const { samples, loud } = await game.page.evaluate('quorrinHeard');
-      console.log('DEBUG', (await game.audioLog()).slice(-6).join(' | '));
       const shot = await ctx.saveShot('music-after-touch', (await game.picture()).bytes);
       ctx.expect(samples > 0, 'the page\'s audio output should run after the first touch', shot);
       ctx.expect(loud > samples / 2, `the title's music should sound after the first touch; ${loud} of ${samples} samples sounded`, shot);

@@ -321,19 +321,20 @@ bool AudioEngine::loadOnePending() {
             return true;
         }
     }
-    // Skipped when played meanwhile.
-    while (!m_toDecode.empty()) {
-        const std::string path = m_toDecode.front();
-        m_toDecode.pop_front();
-        if (m_chunks.count(path)) continue;
-        chunkFor(path);
-        return true;
-    }
+    // The musics first: opening one is the longest part of its start, and a screen starts its
+    // music at a time of its own, an effect mostly at a touch. Skipped when played meanwhile.
     while (!m_toOpen.empty()) {
         const std::string path = m_toOpen.front();
         m_toOpen.pop_front();
         if (m_musics.count(path)) continue;
         musicFor(path);
+        return true;
+    }
+    while (!m_toDecode.empty()) {
+        const std::string path = m_toDecode.front();
+        m_toDecode.pop_front();
+        if (m_chunks.count(path)) continue;
+        chunkFor(path);
         return true;
     }
     return false;

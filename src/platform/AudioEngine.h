@@ -68,8 +68,8 @@ public:
     // Where there are no threads (the browser), the sound's work waits in a queue instead and
     // the host does one piece of it between two frames: doing it all when the device opens
     // would hold the page for the time of all of it. The device opens alone; the music that
-    // was asked for before it starts in the first piece, then each preloaded effect is decoded,
-    // then each preloaded music opened. A sound played before its turn is loaded then, as is
+    // was asked for before it starts in the first piece, then each preloaded music is opened,
+    // then each preloaded effect decoded. A sound played before its turn is loaded then, as is
     // a music asked for anew before the first piece. False when nothing waits.
     bool loadOnePending();
     // Sounds load between frames (above) instead of on the loader thread; set before the

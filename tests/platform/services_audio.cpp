@@ -218,8 +218,8 @@ TEST_F(AudioTest, a_held_device_opens_only_at_the_hosts_call_and_then_plays_what
 }
 
 // Where sounds load between frames (the browser), the device opens alone; then each call does
-// one piece: the music asked for before starts, each preloaded effect is decoded, each
-// preloaded music opened, and then nothing is left. The log holds only the requests.
+// one piece: the music asked for before starts, each preloaded music is opened, each preloaded
+// effect decoded, and then nothing is left. The log holds only the requests.
 class BetweenFramesTest : public AudioTest {
 protected:
     void SetUp() override {
@@ -266,12 +266,12 @@ TEST_F(BetweenFramesTest, the_device_opens_alone_and_each_piece_loads_one_sound)
     EXPECT_TRUE(audio->loadOnePending());
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_EQ(audio->decodedEffectCount(), 0u);
+    EXPECT_TRUE(audio->loadOnePending()) << "the game's theme is opened (the title's is open already)";
+    EXPECT_EQ(audio->decodedEffectCount(), 0u);
     for (size_t n = 1; n <= 3; ++n) {
         EXPECT_TRUE(audio->loadOnePending());
         EXPECT_EQ(audio->decodedEffectCount(), n);
     }
-    EXPECT_TRUE(audio->loadOnePending()) << "the game's theme is opened";
-    EXPECT_FALSE(audio->loadOnePending()) << "the title's theme is open already";
     EXPECT_FALSE(audio->loadOnePending());
     for (const char* e : effects) EXPECT_GE(audio->playEffect(full(e)), 0) << e;
     audio->playBackgroundMusic(full("sfx/GamePlayTheme.mp3"));
@@ -287,13 +287,13 @@ TEST_F(BetweenFramesTest, requests_before_the_first_piece_are_obeyed) {
         std::function<void()> ask;
         int playingAfterAsk, playingAfterPiece, pausedAfterPiece;
         size_t decodedAfterAsk, decodedAfterPiece;
-        size_t pieces;                             // the music's start, three effects, two themes
+        size_t pieces;                             // the music's start, two themes, three effects
     };
     const Case cases[] = {
         {"nothing", [] {}, 0, 1, 0, 0, 0, 5},
         {"paused", [&] { audio->pauseBackgroundMusic(); }, 0, 1, 1, 0, 0, 5},
-        {"stopped", [&] { audio->stopBackgroundMusic(); }, 0, 0, 0, 0, 1, 5},
-        {"another music", [&] { audio->playBackgroundMusic(full("sfx/GamePlayTheme.mp3")); }, 1, 1, 0, 0, 1, 4},
+        {"stopped", [&] { audio->stopBackgroundMusic(); }, 0, 0, 0, 0, 0, 5},
+        {"another music", [&] { audio->playBackgroundMusic(full("sfx/GamePlayTheme.mp3")); }, 1, 1, 0, 0, 0, 4},
         {"an effect", [&] { EXPECT_GE(audio->playEffect(full("sfx/Ready.ogg")), 0); }, 0, 1, 0, 1, 1, 4},
     };
     for (const Case& c : cases) {

@@ -305,6 +305,28 @@ TEST_F(SceneWaitTest, a_later_change_takes_the_waiting_ones_place) {
     first->release();
 }
 
+// A one-line label of the waiting scene renders its text in the first frame it waits, not where
+// it is made, and not again when it first shows; its size is known from the start.
+TEST_F(SceneWaitTest, labels_render_their_text_in_the_first_frame_the_scene_waits) {
+    director()->setSceneChangeWait(60);
+    CountingScene* next = CountingScene::create();
+    Label* label = Label::create("READY", render_test::kFont, 40);
+    label->setPosition(360, 640);
+    next->addChild(label);
+    EXPECT_EQ(label->getRenderCount(), 0u);
+    const Size measured = label->getContentSize();
+    EXPECT_GT(measured.width, 0);
+    director()->replaceScene(next);
+    frames(1);
+    EXPECT_FALSE(next->isRunning());
+    EXPECT_EQ(label->getRenderCount(), 1u);
+    EXPECT_EQ(label->getContentSize().width, measured.width);
+    EXPECT_EQ(label->getContentSize().height, measured.height);
+    frames(2);
+    EXPECT_EQ(director()->getRunningScene(), next);
+    EXPECT_EQ(label->getRenderCount(), 1u);
+}
+
 // Taken down while a scene waits: the waiting scene is let go without entering, the setting goes
 // back to its first state.
 TEST_F(SceneWaitTest, purge_lets_the_waiting_scene_go) {

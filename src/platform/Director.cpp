@@ -226,8 +226,9 @@ void Director::step(float dt) {
     ++m_totalFrames;
 
     if (m_nextScene) {
-        // What was read ahead and not uploaded yet goes up before the scene is first drawn.
-        m_sceneReadAhead = readsNextSceneAhead() && m_nextSceneFrames > 0;
+        // What was read ahead and not uploaded yet goes up before the scene is first drawn
+        // (a change in a step that draws nothing keeps it owed to the next drawn frame).
+        m_sceneReadAhead = m_sceneReadAhead || (readsNextSceneAhead() && m_nextSceneFrames > 0);
         setNextScene();
     }
     if (TransitionFade* fade = m_runningFade) {

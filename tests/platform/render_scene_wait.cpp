@@ -212,15 +212,32 @@ TEST_F(SceneWaitTest, the_old_scene_shows_and_the_world_stands_still_while_it_wa
 
 // Cut short by its bound half way through a picture: that one goes up before the first frame
 // of the new scene, the others are read as they are drawn; none twice.
+// The same when it enters in a step that draws nothing (catch-up): the upload waits for the
+// next drawn frame.
 TEST_F(SceneWaitTest, a_wait_cut_short_leaves_nothing_half_done) {
-    director()->setSceneChangeWait(3);             // read, upload, read: the second one in memory
-    CountingScene* next = pictureScene();
-    director()->replaceScene(next);
-    frames(3);
-    EXPECT_EQ(unread(), 2);
-    frames(1);
-    EXPECT_EQ(director()->getRunningScene(), next);
-    expectShownOnce();
+    for (const bool enterUndrawn : {false, true}) {
+        SCOPED_TRACE(enterUndrawn ? "entered undrawn" : "entered drawn");
+        director()->setSceneChangeWait(3);         // read, upload, read: the second one in memory
+        CountingScene* next = pictureScene();
+        director()->replaceScene(next);
+        frames(3);
+        EXPECT_EQ(unread(), 2);
+        if (enterUndrawn) {
+            director()->setRenderer(nullptr);
+            frames(2);
+            EXPECT_EQ(director()->getRunningScene(), next);
+            director()->setRenderer(m_renderer.get());
+        }
+        frames(1);
+        EXPECT_EQ(director()->getRunningScene(), next);
+        expectShownOnce();
+        // A scene of nothing to read in between, and the pictures let go.
+        director()->setSceneChangeWait(0);
+        director()->replaceScene(CountingScene::create());
+        frames(2);
+        m_sprites.clear();
+        TextureCache::getInstance()->removeUnusedTextures();
+    }
 }
 
 // Catch-up steps drawn by no renderer (all but the last of a slow frame) keep it waiting; the

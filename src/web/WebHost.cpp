@@ -415,6 +415,13 @@ void WebHost::deferSteps(double lastTime) {
 }
 
 void WebHost::animationFrame() {
+    // The first frame is on the screen once the browser asks for the next one: it has drawn it
+    // (a first frame's pictures and drawing can take the browser longer than the game took to
+    // send it). Only then does the page take its loading screen away.
+    if (m_firstFrameDrawn && !m_firstFrameTold) {
+        m_firstFrameTold = true;
+        tellFirstFrame();
+    }
     const double now = emscripten_get_now();
     const double last = m_lastTime;
     const double elapsed = last < 0 ? host::FrameClock::kStep : (now - last) / 1000;
@@ -448,10 +455,7 @@ void WebHost::animationFrame() {
     const int steps = m_clock.advance(elapsed);
     if (steps == 0) return;
     runFrames(steps);
-    if (!m_firstFrameTold) {
-        m_firstFrameTold = true;
-        tellFirstFrame();
-    }
+    m_firstFrameDrawn = true;
 }
 
 }  // namespace web

@@ -106,7 +106,8 @@ private:
     bool m_holdInput = false;
     std::vector<SDL_Event> m_heldEvents;
     int m_heldBacks = 0;
-    bool m_firstFrameTold = false;
+    bool m_firstFrameDrawn = false;               // the title's first frame went to the browser
+    bool m_firstFrameTold = false;                // and the page was told it is on the screen
     bool m_exitTold = false;
     long m_frames = 0;
     int m_width = 0, m_height = 0;                 // the backing store

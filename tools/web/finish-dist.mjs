@@ -156,8 +156,12 @@ async function main() {
   for (const f of files) hash.update(f + '\0').update(fs.readFileSync(path.join(dist, f))).update('\0');
   hash.update(template);
   const version = hash.digest('hex').slice(0, 16);
+  // The page itself is kept as the address it is opened at (the folder, as the installed app's
+  // start_url names it): the browser already holds that answer, where index.html would be a
+  // second download of the same bytes.
+  const kept = files.map((f) => (f === 'index.html' ? './' : f));
   const worker = template.replace("'@VERSION@'", JSON.stringify(version))
-    .replace('@FILES@', JSON.stringify(files, null, 2).replace(/\n/g, '\n'));
+    .replace('@FILES@', JSON.stringify(kept, null, 2).replace(/\n/g, '\n'));
   writeIfChanged(path.join(dist, 'sw.js'), worker);
 
   console.log(`finish-dist: ${dist}: ${files.length + 1} files, version ${version}, theme ${theme}, background ${background}`);

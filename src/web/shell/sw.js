@@ -32,10 +32,10 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    // The page is the same whatever its query (?seed=N, ?start=MODE).
+    // The page is the same whatever its query (?seed=N, ?start=MODE), and kept as its folder.
     const path = new URL(request.url).pathname;
     const page = request.mode === 'navigate' && (path.endsWith('/') || path.endsWith('/index.html'));
-    const cached = page ? await cache.match('index.html') : await cache.match(request, { ignoreSearch: true });
+    const cached = page ? await cache.match('./') : await cache.match(request, { ignoreSearch: true });
     return cached || fetch(request);
   })());
 });

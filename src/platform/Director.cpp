@@ -58,9 +58,27 @@ void Director::replaceScene(Scene* scene) {
     scene->retain();
     if (m_nextScene) m_nextScene->release();
     m_nextScene = scene;
+    forgetNextSceneWait();                         // a scene that takes another's place starts afresh
 }
 
 bool Director::isInTransition() const { return m_runningFade != nullptr; }
+
+// A plain scene replacing a shown one while frames are drawn; a fade reads its own scene ahead,
+// and one that is running keeps the renderer's read-ahead to itself.
+bool Director::readsNextSceneAhead() const {
+    return m_nextScene && m_sceneWaitFrames > 0 && m_framesDrawn && m_runningScene && !m_runningFade &&
+           !dynamic_cast<TransitionFade*>(m_nextScene);
+}
+
+bool Director::isSceneChangeWaiting() const {
+    return readsNextSceneAhead() && !m_nextSceneRead && m_nextSceneFrames < m_sceneWaitFrames &&
+           (m_renderer || m_undrawnSteps < kUndrawnStepsWaited);
+}
+
+void Director::forgetNextSceneWait() {
+    m_nextSceneFrames = 0;
+    m_nextSceneRead = false;
+}
 
 void Director::setRunningScene(Scene* scene) {
     m_runningScene = scene;
@@ -83,6 +101,7 @@ void Director::finishTransition() {
 void Director::setNextScene() {
     Scene* next = m_nextScene;
     m_nextScene = nullptr;
+    forgetNextSceneWait();
     finishTransition();
     m_touchDispatcher->cancelAll();
     if (next == m_runningScene) {
@@ -171,6 +190,7 @@ void Director::mainLoop(float dt) {
             m_nextScene->release();
             m_nextScene = nullptr;
         }
+        forgetNextSceneWait();
         m_touchDispatcher->cancelAll();
         tearDownRunningScene();
         m_ended = true;
@@ -191,8 +211,10 @@ void Director::mainLoop(float dt) {
 }
 
 // One step of the world: the pending scene change, the fade, actions, per-frame then interval
-// steps, the pool.
+// steps, the pool. While a scene change waits for its pictures nothing of it happens.
 void Director::step(float dt) {
+    m_undrawnSteps = m_renderer ? 0 : m_undrawnSteps + 1;
+    if (isSceneChangeWaiting()) return;
     if (m_nextDeltaZero) {
         m_nextDeltaZero = false;
         dt = 0;
@@ -203,7 +225,12 @@ void Director::step(float dt) {
     m_totalTime += dt;
     ++m_totalFrames;
 
-    if (m_nextScene) setNextScene();
+    if (m_nextScene) {
+        // What was read ahead and not uploaded yet goes up before the scene is first drawn
+        // (a change in a step that draws nothing keeps it owed to the next drawn frame).
+        m_sceneReadAhead = m_sceneReadAhead || (readsNextSceneAhead() && m_nextSceneFrames > 0);
+        setNextScene();
+    }
     if (TransitionFade* fade = m_runningFade) {
         fade->advance(dt);
         if (fade->isFinished()) finishTransition();
@@ -248,6 +275,10 @@ void Director::drawScene(Renderer& renderer) {
     }
     const unsigned pass = cache->beginDrawPass(m_totalTime);
     renderer.beginFrame(Color4B(0, 0, 0, 255));
+    if (m_sceneReadAhead) {
+        m_sceneReadAhead = false;
+        renderer.finishReadingAhead();
+    }
     // A tree read ahead that shows now: what was read goes up before it is drawn, the rest is
     // read as it is drawn.
     if (m_readAheadTree && m_readAheadTree->isRunning()) {
@@ -255,9 +286,17 @@ void Director::drawScene(Renderer& renderer) {
         readAhead(nullptr);
     }
     if (m_runningScene) m_runningScene->visit(renderer, AffineTransform::identity(), 255);
-    // A fade reads its own scene ahead; the tree waits for it.
-    if (m_readAheadTree && !m_runningFade && !renderer.readAhead(*m_readAheadTree, AffineTransform::identity(), 255))
+    // A fade reads its own scene ahead, a scene change that waits its scene; the tree waits for
+    // them.
+    if (readsNextSceneAhead() && !m_nextSceneRead && m_nextSceneFrames < m_sceneWaitFrames) {
+        ++m_nextSceneFrames;
+        // As much as one band of pixels a frame: small pictures go several to a frame.
+        if (!renderer.readAhead(*m_nextScene, AffineTransform::identity(), 255, renderer.readAheadBandBytes()))
+            m_nextSceneRead = true;
+    } else if (m_readAheadTree && !m_runningFade &&
+               !renderer.readAhead(*m_readAheadTree, AffineTransform::identity(), 255)) {
         readAhead(nullptr);
+    }
     renderer.endFrame();
     // Device textures of pictures not drawn lately (kept by the catalogue for later screens,
     // or by a screen that has gone) leave memory until they are drawn again: those not drawn
@@ -274,6 +313,10 @@ void Director::purge() {
         m_nextScene->release();
         m_nextScene = nullptr;
     }
+    forgetNextSceneWait();
+    m_sceneWaitFrames = 0;
+    m_sceneReadAhead = false;
+    m_undrawnSteps = 0;
     m_touchDispatcher->cancelAll();
     readAhead(nullptr);
     tearDownRunningScene();

@@ -4,6 +4,11 @@
 // per-frame steps, then the interval steps; the autorelease pool drains; then the frame is
 // drawn if a renderer is attached. The first frame after startAnimation has dt 0; while the
 // animation is stopped mainLoop does nothing.
+//
+// A host that reads and uploads pictures on the thread that draws (the browser) can let a scene
+// change without a fade wait until the new scene's pictures are read ahead
+// (setSceneChangeWait): the old scene stays and is drawn, and the world stands still, a frame at
+// a time, so that no one frame reads the whole new screen.
 #pragma once
 
 #include <memory>
@@ -31,6 +36,21 @@ public:
     // Takes effect at the start of the next frame. A TransitionFade as the scene fades; while
     // it runs, getRunningScene() is the fade itself (its getInScene() is the scene to come).
     void replaceScene(Scene* scene);
+    // At most this many drawn frames, a scene change without a fade waits while the new scene's
+    // pictures are read ahead, as many steps of Renderer::readAhead a frame as one band of
+    // pixels holds (its labels render their text at the first); 0, the first state, changes at once. While it waits the old scene is
+    // shown, touches and keys are held off as during a fade (a second tap would make a second
+    // scene), a later replaceScene takes the waiting one's place, and the world does not step:
+    // no actions, no per-frame steps, no frame hook, no time, so that play goes exactly as it
+    // would without the wait. The new scene enters with the step after its last
+    // picture is read (or after the last frame allowed); what is left is read as it is drawn.
+    // Not while a fade runs, nor while frames are not drawn (framesDrawn), nor once no frame has
+    // been drawn for kUndrawnStepsWaited steps (a world stepped with no renderer at all).
+    void setSceneChangeWait(int frames) { m_sceneWaitFrames = frames < 0 ? 0 : frames; }
+    int getSceneChangeWait() const { return m_sceneWaitFrames; }
+    static constexpr int kUndrawnStepsWaited = 8;
+    // True while the pending scene waits for its pictures: the next step will not apply it.
+    bool isSceneChangeWaiting() const;
     void end();                                    // next frame: tear down and stop
     bool isEnded() const { return m_ended; }
     void stopAnimation();
@@ -100,6 +120,8 @@ private:
     void finishTransition();                       // a running fade ends now
     void tearDownRunningScene();
     void setRunningScene(Scene* scene);            // keeps m_runningFade with it
+    bool readsNextSceneAhead() const;              // the pending scene is one that may wait
+    void forgetNextSceneWait();
 
     Scene* m_runningScene = nullptr;               // retained
     Scene* m_nextScene = nullptr;                  // retained
@@ -128,6 +150,11 @@ private:
     bool m_framesDrawn = true;
     TransitionFade* m_runningFade = nullptr;       // the running scene when it is a fade
     Node* m_readAheadTree = nullptr;               // retained
+    int m_sceneWaitFrames = 0;                     // the most drawn frames a scene change waits
+    int m_nextSceneFrames = 0;                     // drawn frames the pending scene was read in
+    bool m_nextSceneRead = false;                  // nothing of it left to read ahead
+    bool m_sceneReadAhead = false;                 // the scene that entered was read ahead
+    int m_undrawnSteps = 0;                        // steps since the last drawn frame
 };
 
 }  // namespace stage

@@ -213,11 +213,14 @@ void Label::setString(const std::string& text) {
     renderUnlessUnseen();
 }
 
-// While no frame is drawn the picture of one line waits for the first draw: its measured size
-// is the size its picture comes out at. Several lines are rendered at once, since the
-// picture has the final word on their size.
+// While no frame is drawn, or while scene changes wait for their pictures (a new scene's
+// labels are then rendered in the frames it waits, not where it is built), the picture of one
+// line waits for the first draw: its measured size is the size its picture comes out at.
+// Several lines are rendered at once, since the picture has the final word on their size.
 void Label::renderUnlessUnseen() {
-    if (!Director::getInstance()->framesDrawn() && m_text.find('\n') == std::string::npos) return;
+    const Director* director = Director::getInstance();
+    if ((!director->framesDrawn() || director->getSceneChangeWait() > 0) && m_text.find('\n') == std::string::npos)
+        return;
     renderIfDirty();
 }
 

@@ -1,7 +1,7 @@
 // TrueType text. The picture of the text is rendered (in white) when the text or the
-// alignment changes, at once, in setString (while the director's frames are not drawn, a
-// one-line text's picture waits for its first draw; its size is known at once all the
-// same); the colour is applied as a tint when drawing, so
+// alignment changes, at once, in setString (while the director's frames are not drawn or its
+// scene changes wait for their pictures, a one-line text's picture waits for its first draw;
+// its size is known at once all the same); the colour is applied as a tint when drawing, so
 // changing it renders nothing. Setting the same text every frame costs nothing. The picture
 // is rendered again too when a renderer of another generation draws it (the pixels are not
 // kept once the device texture exists). Lines of a text with "\n" are centred by default.

@@ -752,23 +752,43 @@ void Renderer::drawDeviceTexture(void* device, int w, int h, const AffineTransfo
 }
 
 bool Renderer::readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity) {
+    return readAhead(tree, transform, opacity, 0);
+}
+
+// Steps while they fit the budget, the first always; a step's pixels are known before it is
+// taken (a band's rows, a picture's size from its header), so none goes past it but the first.
+bool Renderer::readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity, size_t budgetBytes) {
     if (!m_renderer || m_readingAhead) return false;
-    if (m_readPicture) {
-        uploadReadAhead(false);
-        return true;
-    }
-    m_readingAhead = true;
-    m_toReadAhead.clear();
-    tree.visit(*this, transform, opacity);
-    m_readingAhead = false;
-    for (Texture2D* picture : m_toReadAhead)
-        if (picture->needsDecoding(*this)) {
-            picture->retain();
-            m_readPicture = picture;
-            m_readPixels = picture->readPixels();
-            return true;
+    size_t done = 0;
+    for (bool first = true;; first = false) {
+        if (!first && done >= budgetBytes) return true;
+        if (m_readPicture) {
+            const size_t w = size_t(std::max(0, m_readPicture->getPixelsWide()));
+            const size_t left = w * 4 * size_t(std::max(0, m_readPicture->getPixelsHigh() - m_bandRows));
+            const size_t bytes = std::min(left, std::max(m_bandBytes, w * 4));
+            if (!first && done + bytes > budgetBytes) return true;
+            uploadReadAhead(false);
+            done += std::max<size_t>(bytes, 1);
+            continue;
         }
-    return false;
+        m_readingAhead = true;
+        m_toReadAhead.clear();
+        tree.visit(*this, transform, opacity);
+        m_readingAhead = false;
+        Texture2D* next = nullptr;
+        for (Texture2D* picture : m_toReadAhead)
+            if (picture->needsDecoding(*this)) {
+                next = picture;
+                break;
+            }
+        if (!next) return false;
+        const size_t bytes = size_t(std::max(0, next->getPixelsWide())) * size_t(std::max(0, next->getPixelsHigh())) * 4;
+        if (!first && done + bytes > budgetBytes) return true;
+        next->retain();
+        m_readPicture = next;
+        m_readPixels = next->readPixels();
+        done += std::max<size_t>(bytes, 1);
+    }
 }
 
 std::vector<Texture2D*> Renderer::picturesToRead(Node& tree) {

@@ -102,6 +102,9 @@ public:
     // thread). Labels render their text on the first call, as they would when first drawn.
     // False once none is left.
     bool readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity);
+    // As many steps as fit budgetBytes of pixels (a picture read counts its pixels, an upload
+    // its band's), at least one: small pictures need not take a frame each.
+    bool readAhead(Node& tree, const AffineTransform& transform, uint8_t opacity, size_t budgetBytes);
     // Uploads what readAhead read and has not uploaded yet (called before the tree is drawn).
     void finishReadingAhead();
     // The pictures a tree draws that no renderer has read yet, found by a visit that draws

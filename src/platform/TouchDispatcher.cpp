@@ -55,9 +55,10 @@ bool underInputRoot(const Node* node) {
     return false;
 }
 
+// No scene, a fade, or a scene change waiting for its pictures: the screen is changing.
 bool inputBlocked() {
     Director* director = Director::getInstance();
-    return !director->getRunningScene() || director->isInTransition();
+    return !director->getRunningScene() || director->isInTransition() || director->isSceneChangeWaiting();
 }
 
 // Keeps a menu alive while one of its handlers runs.

@@ -215,6 +215,7 @@ bool WebHost::open() {
     followTouchSize();
     appInit(m_width, m_height);
     stage::Director::getInstance()->setRenderer(m_renderer.get());
+    stage::Director::getInstance()->setSceneChangeWait(30);  // pictures are read on the one thread: a frame at a time
     emscripten_set_visibilitychange_callback(nullptr, 0, onVisibility);
     return true;
 }

@@ -3,9 +3,12 @@
 // when it is back, a refused one keeps the server's reason, a name another player holds keeps
 // the game waiting for another; the name rules are the server's; damaged rows of the queue's
 // table are dropped one by one.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <sys/socket.h>
 
 #include "LeaderboardFixture.h"
 #include "platform/StoreTable.h"
@@ -325,4 +328,68 @@ TEST_F(LeaderboardTest, a_damaged_row_in_the_store_is_dropped_with_one_line_and_
     std::vector<uint8_t> row;
     EXPECT_FALSE(stage::StoreTable::named(LeaderboardClient::kTable)->get("game:0000000001", row));
     EXPECT_FALSE(stage::StoreTable::named(LeaderboardClient::kTable)->get("game:0000000077", row));
+}
+
+// A server that hangs up while a request is still being written: the request fails and says
+// why, and the game goes on. (Writing to a connection the peer has reset raises SIGPIPE, whose
+// default is to end the process; it is put back to that default here, whatever ran before.)
+TEST(WebRequestTest, a_server_that_hangs_up_while_a_request_is_written_costs_the_request_not_the_game) {
+    struct sigaction before {};
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ASSERT_EQ(sigaction(SIGPIPE, &fallback, &before), 0);
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    // Reads the start of the request, answers it, closes its sending side and then the
+    // connection while the body is still coming: the client's connection is half closed and then
+    // reset, the case where a further write raises the signal.
+    std::thread hangUp([listener] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0) return;
+        char buffer[65536];
+        size_t got = 0;
+        while (got < 4096) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)!::send(connection, busy, sizeof busy - 1, MSG_NOSIGNAL);
+        ::shutdown(connection, SHUT_WR);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::close(connection);
+    });
+
+    stage::WebRequestParams request;
+    request.method = "POST";
+    request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/api/v1/submissions";
+    request.body.assign(size_t(16) << 20, 'q');    // far more than the socket's buffers take
+    request.contentType = "application/octet-stream";
+    bool answered = false;
+    stage::WebAnswer answer;
+    stage::WebRequest::send(request, [&](const stage::WebAnswer& a) {
+        answered = true;
+        answer = a;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!answered && std::chrono::steady_clock::now() < until) {
+        stage::WebRequest::deliverAnswers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    hangUp.join();
+    ::close(listener);
+    stage::WebRequest::shutdown();
+    sigaction(SIGPIPE, &before, nullptr);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answer.status, 0);
+    EXPECT_FALSE(answer.error.empty());
 }

@@ -4,6 +4,8 @@
 #include "platform/webclient/WebClient.h"
 
 #include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <condition_variable>
 #include <deque>
@@ -75,6 +77,13 @@ WebAnswer carry(const WebRequestParams& request, Sender& s) {
 }
 
 void sendLoop() {
+    // A server that closes its end while a request is still being written would raise SIGPIPE,
+    // whose default ends the process, and the HTTP library writes without asking the system not
+    // to. This thread alone keeps the signal blocked: the write fails, and so does the request.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     Sender& s = sender();
     std::unique_lock<std::mutex> lock(s.mutex);
     for (;;) {

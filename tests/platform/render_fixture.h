@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/stage.h"
 
@@ -115,6 +116,44 @@ protected:
     std::string m_dir;
     stage::Node* m_root = nullptr;
     std::unique_ptr<stage::Renderer> m_renderer;
+};
+
+// Three solid pictures side by side at design points (120 + 240 i, 640), for the tests of when
+// pictures are read: their files, the sprites made of them, whether each is still to be read and
+// what the screen shows where each stands.
+struct PictureRow {
+    static constexpr stage::Color4B kColours[3] = {{0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+
+    // Writes STEM0.png .. STEM2.png (stem: a path without the number), side × side pixels.
+    void write(const std::string& stem, int side) {
+        for (int i = 0; i < 3; ++i) {
+            files.push_back(stem + std::to_string(i) + ".png");
+            writeSolid(files.back(), side, side, kColours[i]);
+        }
+    }
+    void addTo(stage::Node* parent) {
+        for (int i = 0; i < 3; ++i) {
+            stage::Sprite* s = stage::Sprite::create(files[size_t(i)]);
+            EXPECT_NE(s, nullptr);
+            if (!s) continue;
+            s->setPosition(place(i));
+            parent->addChild(s);
+            sprites.push_back(s);
+        }
+    }
+    int unread(stage::Renderer& renderer) const {
+        int n = 0;
+        for (stage::Sprite* s : sprites) n += s->getTexture()->needsDecoding(renderer);
+        return n;
+    }
+    static stage::Color4B onScreen(stage::Renderer& renderer, int i) {
+        const stage::Vec2 p = stage::GLView::getInstance()->designToFrame(place(i));
+        return renderer.readPixel(int(p.x), int(p.y));
+    }
+    static stage::Vec2 place(int i) { return stage::Vec2(120.0f + 240.0f * float(i), 640.0f); }
+
+    std::vector<std::string> files;
+    std::vector<stage::Sprite*> sprites;
 };
 
 }  // namespace render_test

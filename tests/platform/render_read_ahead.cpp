@@ -19,7 +19,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60;
 const Color4B kOld{200, 40, 40, 255};
-const Color4B kColours[3] = {{0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+constexpr const Color4B* kColours = render_test::PictureRow::kColours;
 
 class ReadAheadTest : public RenderTest {
 protected:
@@ -27,11 +27,7 @@ protected:
         RenderTest::SetUp();
         setView(72, 128, 720, 1280);
         Director::getInstance()->setRenderer(m_renderer.get());
-        for (int i = 0; i < 3; ++i) {
-            const std::string file = path("gfx/ahead" + std::to_string(i) + ".png");
-            render_test::writeSolid(file, 100, 100, kColours[i]);
-            m_files.push_back(file);
-        }
+        m_row.write(path("gfx/ahead"), 100);
     }
     void TearDown() override {
         Director::getInstance()->setRenderer(nullptr);
@@ -48,27 +44,10 @@ protected:
         addPictures(scene);
         return scene;
     }
-    void addPictures(Node* scene) {
-        for (int i = 0; i < 3; ++i) {
-            Sprite* s = Sprite::create(m_files[size_t(i)]);
-            EXPECT_NE(s, nullptr);
-            if (!s) continue;
-            s->setPosition(Vec2(120.0f + 240.0f * float(i), 640.0f));
-            scene->addChild(s);
-            m_sprites.push_back(s);
-        }
-    }
-    int unread() const {
-        int n = 0;
-        for (Sprite* s : m_sprites) n += s->getTexture()->needsDecoding(*m_renderer);
-        return n;
-    }
-    Color4B pictureOnScreen(int i) {
-        const Vec2 p = GLView::getInstance()->designToFrame(Vec2(120.0f + 240.0f * float(i), 640.0f));
-        return m_renderer->readPixel(int(p.x), int(p.y));
-    }
-    std::vector<std::string> m_files;
-    std::vector<Sprite*> m_sprites;
+    void addPictures(Node* scene) { m_row.addTo(scene); }
+    int unread() const { return m_row.unread(*m_renderer); }
+    Color4B pictureOnScreen(int i) { return render_test::PictureRow::onScreen(*m_renderer, i); }
+    render_test::PictureRow m_row;
 };
 
 TEST_F(ReadAheadTest, fade_reads_the_new_pictures_a_step_a_frame_while_the_old_scene_shows) {
@@ -77,7 +56,7 @@ TEST_F(ReadAheadTest, fade_reads_the_new_pictures_a_step_a_frame_while_the_old_s
     Director::getInstance()->runWithScene(old);
     frames(2);
     Director::getInstance()->replaceScene(TransitionFade::create(0.7f, pictureScene(), Color3B::BLACK));
-    ASSERT_EQ(m_sprites.size(), 3u);
+    ASSERT_EQ(m_row.sprites.size(), 3u);
     EXPECT_EQ(unread(), 3);
     // The fade starts at the next frame; in its first half one frame reads a picture into
     // memory, the next uploads it.
@@ -96,7 +75,7 @@ TEST_F(ReadAheadTest, fade_reads_the_new_pictures_a_step_a_frame_while_the_old_s
     EXPECT_FALSE(Director::getInstance()->isInTransition());
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
-        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+        EXPECT_EQ(m_row.sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
     }
 }
 
@@ -108,12 +87,12 @@ TEST_F(ReadAheadTest, a_short_fade_leaves_nothing_half_done) {
     Director::getInstance()->runWithScene(old);
     frames(2);
     Director::getInstance()->replaceScene(TransitionFade::create(0.1f, pictureScene(), Color3B::BLACK));
-    ASSERT_EQ(m_sprites.size(), 3u);
+    ASSERT_EQ(m_row.sprites.size(), 3u);
     frames(8);
     EXPECT_FALSE(Director::getInstance()->isInTransition());
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
-        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+        EXPECT_EQ(m_row.sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
     }
 }
 
@@ -140,7 +119,7 @@ TEST_F(ReadAheadTest, finishing_uploads_the_picture_read) {
     EXPECT_EQ(unread(), 2);
     m_renderer->finishReadingAhead();  // nothing left to finish
     EXPECT_EQ(unread(), 2);
-    EXPECT_EQ(m_sprites[0]->getTexture()->getLoadCount(), 1u);
+    EXPECT_EQ(m_row.sprites[0]->getTexture()->getLoadCount(), 1u);
     scene->release();
 }
 
@@ -148,12 +127,12 @@ TEST_F(ReadAheadTest, finishing_uploads_the_picture_read) {
 TEST_F(ReadAheadTest, a_renderer_gone_half_way_lets_the_read_pixels_go) {
     Scene* scene = pictureScene();
     scene->retain();
-    const unsigned before = m_sprites[0]->getTexture()->getReferenceCount();
+    const unsigned before = m_row.sprites[0]->getTexture()->getReferenceCount();
     EXPECT_TRUE(m_renderer->readAhead(*scene, AffineTransform::identity(), 255));
-    EXPECT_EQ(m_sprites[0]->getTexture()->getReferenceCount(), before + 1);
+    EXPECT_EQ(m_row.sprites[0]->getTexture()->getReferenceCount(), before + 1);
     Director::getInstance()->setRenderer(nullptr);
     m_renderer.reset();
-    EXPECT_EQ(m_sprites[0]->getTexture()->getReferenceCount(), before);
+    EXPECT_EQ(m_row.sprites[0]->getTexture()->getReferenceCount(), before);
     scene->release();
 }
 
@@ -162,8 +141,8 @@ TEST_F(ReadAheadTest, a_renderer_gone_half_way_lets_the_read_pixels_go) {
 TEST_F(ReadAheadTest, the_pictures_to_read_are_found_without_a_renderer_and_uploaded_whole) {
     Scene* scene = pictureScene();
     scene->retain();
-    ASSERT_EQ(m_sprites.size(), 3u);
-    Sprite* again = Sprite::create(m_files[0]);
+    ASSERT_EQ(m_row.sprites.size(), 3u);
+    Sprite* again = Sprite::create(m_row.files[0]);
     scene->addChild(again);
     const std::string hiddenFile = path("gfx/hidden.png");
     render_test::writeSolid(hiddenFile, 10, 10, kOld);
@@ -177,11 +156,11 @@ TEST_F(ReadAheadTest, the_pictures_to_read_are_found_without_a_renderer_and_uplo
     m_renderer.reset();
 
     std::vector<unsigned> counts;
-    for (Sprite* s : m_sprites) counts.push_back(s->getTexture()->getReferenceCount());
+    for (Sprite* s : m_row.sprites) counts.push_back(s->getTexture()->getReferenceCount());
     std::vector<Texture2D*> pictures = Renderer::picturesToRead(*scene);
     ASSERT_EQ(pictures.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(pictures[size_t(i)], m_sprites[size_t(i)]->getTexture()) << "picture " << i;
+        EXPECT_EQ(pictures[size_t(i)], m_row.sprites[size_t(i)]->getTexture()) << "picture " << i;
         EXPECT_EQ(pictures[size_t(i)]->getReferenceCount(), counts[size_t(i)] + 1) << "picture " << i;
     }
     EXPECT_GT(label->getContentSize().width, 0);
@@ -199,7 +178,7 @@ TEST_F(ReadAheadTest, the_pictures_to_read_are_found_without_a_renderer_and_uplo
     frames(1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
-        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+        EXPECT_EQ(m_row.sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
     }
     scene->release();
 }
@@ -307,7 +286,7 @@ TEST_F(ReadAheadTest, a_tree_about_to_show_is_read_in_the_frames_before) {
     Layer* popup = Layer::create();
     popup->retain();
     addPictures(popup);
-    ASSERT_EQ(m_sprites.size(), 3u);
+    ASSERT_EQ(m_row.sprites.size(), 3u);
     Director::getInstance()->readAhead(popup);
     for (int frame = 1; frame <= 6; ++frame) {
         frames(1);
@@ -320,7 +299,7 @@ TEST_F(ReadAheadTest, a_tree_about_to_show_is_read_in_the_frames_before) {
     frames(1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
-        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+        EXPECT_EQ(m_row.sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
     }
     popup->release();
 }
@@ -347,7 +326,7 @@ TEST_F(ReadAheadTest, a_tree_that_shows_early_is_drawn_whole_and_let_go) {
     EXPECT_EQ(Director::getInstance()->getReadAheadTree(), nullptr);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
-        EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+        EXPECT_EQ(m_row.sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
     }
     popup->release();
 }

@@ -18,7 +18,7 @@ constexpr float kFrame = 1.0f / 60;
 constexpr int kSide = 100;
 constexpr size_t kPictureBytes = size_t(kSide) * kSide * 4;
 const Color4B kOld{200, 40, 40, 255};
-const Color4B kColours[3] = {{0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+constexpr const Color4B* kColours = render_test::PictureRow::kColours;
 
 // A scene that counts its entries and the steps it was given.
 class CountingScene : public Scene {
@@ -66,11 +66,7 @@ protected:
         // One picture's pixels a frame: each is read in one frame and uploaded in the next.
         m_renderer->setReadAheadBandBytes(kPictureBytes);
         director()->setRenderer(m_renderer.get());
-        for (int i = 0; i < 3; ++i) {
-            const std::string file = path("gfx/wait" + std::to_string(i) + ".png");
-            render_test::writeSolid(file, kSide, kSide, kColours[i]);
-            m_files.push_back(file);
-        }
+        m_row.write(path("gfx/wait"), kSide);
         m_old = CountingScene::create();
         m_old->addChild(LayerColor::create(kOld));
         director()->runWithScene(m_old);
@@ -90,25 +86,11 @@ protected:
     // The three pictures side by side at design points (120 + 240 i, 640).
     CountingScene* pictureScene() {
         CountingScene* scene = CountingScene::create();
-        for (int i = 0; i < 3; ++i) {
-            Sprite* s = Sprite::create(m_files[size_t(i)]);
-            EXPECT_NE(s, nullptr);
-            if (!s) continue;
-            s->setPosition(Vec2(120.0f + 240.0f * float(i), 640.0f));
-            scene->addChild(s);
-            m_sprites.push_back(s);
-        }
+        m_row.addTo(scene);
         return scene;
     }
-    int unread() const {
-        int n = 0;
-        for (Sprite* s : m_sprites) n += s->getTexture()->needsDecoding(*m_renderer);
-        return n;
-    }
-    Color4B pictureOnScreen(int i) {
-        const Vec2 p = GLView::getInstance()->designToFrame(Vec2(120.0f + 240.0f * float(i), 640.0f));
-        return m_renderer->readPixel(int(p.x), int(p.y));
-    }
+    int unread() const { return m_row.unread(*m_renderer); }
+    Color4B pictureOnScreen(int i) { return render_test::PictureRow::onScreen(*m_renderer, i); }
     // Frames run until the scene is the running one (at most limit).
     static int framesUntilRunning(Scene* scene, int limit = 40) {
         int n = 0;
@@ -121,11 +103,10 @@ protected:
     void expectShownOnce() {
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(near(pictureOnScreen(i), kColours[i])) << "picture " << i;
-            EXPECT_EQ(m_sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
+            EXPECT_EQ(m_row.sprites[size_t(i)]->getTexture()->getLoadCount(), 1u) << "picture " << i;
         }
     }
-    std::vector<std::string> m_files;
-    std::vector<Sprite*> m_sprites;
+    render_test::PictureRow m_row;
     CountingScene* m_old = nullptr;
 };
 
@@ -171,7 +152,7 @@ TEST_F(SceneWaitTest, the_new_scene_runs_once_its_pictures_are_read_or_at_once_w
         director()->replaceScene(plain);
         frames(40);
         ASSERT_EQ(director()->getRunningScene(), plain);
-        m_sprites.clear();
+        m_row.sprites.clear();
         TextureCache::getInstance()->removeUnusedTextures();
     }
 }
@@ -235,7 +216,7 @@ TEST_F(SceneWaitTest, a_wait_cut_short_leaves_nothing_half_done) {
         director()->setSceneChangeWait(0);
         director()->replaceScene(CountingScene::create());
         frames(2);
-        m_sprites.clear();
+        m_row.sprites.clear();
         TextureCache::getInstance()->removeUnusedTextures();
     }
 }
